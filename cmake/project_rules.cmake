@@ -1,0 +1,35 @@
+# Compiler rules shared by every target of the project, in one interface target.
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Werror)
+target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(INVENTORY_SANITIZE)
+  target_compile_options(project_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The cores hold the rules of the system and must build without Qt. The check runs
+# when the whole tree is configured, so a Qt library linked later in another file is
+# caught as well.
+set_property(GLOBAL PROPERTY INVENTORY_CORE_LIBRARIES "")
+
+function(add_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC project_options)
+  set_property(GLOBAL APPEND PROPERTY INVENTORY_CORE_LIBRARIES ${name})
+endfunction()
+
+function(inventory_check_cores)
+  get_property(cores GLOBAL PROPERTY INVENTORY_CORE_LIBRARIES)
+  foreach(core IN LISTS cores)
+    get_target_property(deps ${core} LINK_LIBRARIES)
+    get_target_property(ideps ${core} INTERFACE_LINK_LIBRARIES)
+    foreach(dep IN LISTS deps ideps)
+      if(dep MATCHES "Qt[0-9]*::|^Qt[0-9]")
+        message(FATAL_ERROR "Core library ${core} links ${dep}: cores must not depend on Qt")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL inventory_check_cores)

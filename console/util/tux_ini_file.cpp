@@ -1,0 +1,304 @@
+#include "console/util/tux_ini_file.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "shared/text/numbers.h"
+#include "shared/text/upper_case.h"
+
+namespace console::util {
+namespace {
+
+bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+std::string NoLineBreaks(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\r', ' ');
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+shared::Error CannotOpen(const std::string& file_name) { return shared::Error{"Cannot open file " + file_name, ""}; }
+
+// Brings one line of the file into its stored form; false when the line is not kept.
+// `header` receives the name when the line opens a section.
+bool NormaliseLine(std::string& line, bool& is_header, std::string& header) {
+  is_header = false;
+  if (line == "\x1A") return false;                   // end-of-file mark
+  if (!line.empty() && line.front() == ';') return false;  // comment
+  if (line.empty()) return false;
+  if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+    is_header = true;
+    header = line.substr(1, line.size() - 2);
+    return false;
+  }
+  size_t eq = line.find('=');
+  if (eq != std::string::npos && eq > 0) {
+    while (eq > 0 && IsSpaceOrTab(line[eq - 1])) {
+      line.erase(eq - 1, 1);
+      --eq;
+    }
+    if (eq > 0) {
+      while (eq + 1 < line.size() && IsSpaceOrTab(line[eq + 1])) line.erase(eq + 1, 1);
+    }
+  }
+  while (!line.empty() && static_cast<unsigned char>(line.back()) < 33) line.pop_back();
+  eq = line.find('=');
+  if (eq != std::string::npos && eq > 0 && line.size() - eq - 1 >= 2) {
+    const char quote = line[eq + 1];
+    if ((quote == '"' || quote == '\'') && line.back() == quote) {
+      line.pop_back();
+      line.erase(eq + 1, 1);
+    }
+  }
+  return line.find('=') != std::string::npos;
+}
+
+std::string_view NameOf(std::string_view line) { return line.substr(0, line.find('=')); }
+
+}  // namespace
+
+shared::Result<std::unique_ptr<TuxIniFile>> TuxIniFile::Create(const std::string& file_name, bool read_only) {
+  std::unique_ptr<TuxIniFile> file(new TuxIniFile(file_name, read_only));
+  shared::Status loaded = file->Load();
+  if (!loaded.ok()) return loaded.error();
+  return file;
+}
+
+TuxIniFile::~TuxIniFile() { (void)UpdateFile(); }
+
+shared::Status TuxIniFile::Rename(const std::string& file_name) {
+  // Changes that cannot be saved are not thrown away with the old file.
+  shared::Status saved = UpdateFile();
+  if (!saved.ok()) return saved;
+  handle_.reset();
+  sections_.Clear();
+  file_name_ = file_name;
+  shared::Status loaded = Load();
+  modified_ = false;
+  return loaded;
+}
+
+shared::Status TuxIniFile::Load() {
+  section_cursor_ = 0;
+  if (file_name_.empty() || !(platform::FileExists(file_name_) || platform::FolderExists(file_name_))) {
+    return shared::Status::Ok();
+  }
+  std::string text;
+  if (read_only_) {
+    auto content = platform::ReadWholeFile(file_name_);
+    if (!content.ok()) return CannotOpen(file_name_);
+    text = std::move(*content);
+  } else {
+    auto held = platform::HeldFile::Acquire(file_name_);
+    if (!held.ok()) return CannotOpen(file_name_);
+    auto content = held->Read();
+    if (!content.ok()) return CannotOpen(file_name_);
+    text = std::move(*content);
+    handle_.emplace(std::move(*held));
+  }
+  Parse(text);
+  ResolveDuplicates();
+  return shared::Status::Ok();
+}
+
+void TuxIniFile::LoadFromText(std::string_view text) {
+  sections_.Clear();
+  section_cursor_ = 0;
+  Parse(text);
+  ResolveDuplicates();
+}
+
+void TuxIniFile::Parse(std::string_view text) {
+  int current = -1;  // lines before the first header are dropped
+  size_t pos = 0;
+  std::string line;
+  std::string header;
+  bool is_header = false;
+  while (ReadTextLine(text, pos, line)) {
+    if (NormaliseLine(line, is_header, header)) {
+      if (current >= 0) sections_.LinesOf(current).push_back(line);
+    } else if (is_header) {
+      current = sections_.Add(header);
+    }
+  }
+}
+
+void TuxIniFile::ResolveDuplicates() {
+  std::vector<bool> keep(static_cast<size_t>(sections_.Count()), true);
+  std::unordered_map<std::string, int> survivor;
+  bool dropped = false;
+  for (int i = 0; i < sections_.Count(); ++i) {
+    auto [it, fresh] = survivor.try_emplace(shared::text::FoldCase(sections_.Name(i)), i);
+    if (fresh) continue;
+    const int earlier = it->second;
+    const bool keep_earlier = !on_duplicate_section_ ||
+                              on_duplicate_section_(sections_.Name(i), sections_.LinesOf(earlier), sections_.LinesOf(i));
+    if (keep_earlier) {
+      keep[i] = false;
+    } else {
+      keep[earlier] = false;
+      it->second = i;
+    }
+    dropped = true;
+  }
+  if (dropped) {
+    sections_.Retain(keep);
+    modified_ = true;
+  }
+}
+
+int TuxIniFile::FindSection(std::string_view section) {
+  if (section_cursor_ >= 0 && section_cursor_ < sections_.Count() &&
+      shared::text::EqualNoCase(sections_.Name(section_cursor_), section)) {
+    return section_cursor_;
+  }
+  const int index = sections_.IndexOf(section);
+  if (index >= 0) section_cursor_ = index;
+  return index;
+}
+
+int TuxIniFile::FindLine(const Lines& lines, std::string_view name) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (shared::text::EqualNoCase(NameOf(lines[i]), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string TuxIniFile::ReadString(std::string_view section, std::string_view name, std::string_view default_value) {
+  const int s = FindSection(section);
+  if (s < 0) return std::string(default_value);
+  const Lines& lines = sections_.LinesOf(s);
+  const int l = FindLine(lines, name);
+  if (l < 0) return std::string(default_value);
+  return lines[l].substr(lines[l].find('=') + 1);
+}
+
+void TuxIniFile::WriteString(std::string_view section, std::string_view name, std::string_view value) {
+  if (name.empty()) {
+    if (section.empty() && value.empty()) {
+      (void)UpdateFile();
+    } else {
+      EraseSection(section);
+    }
+    return;
+  }
+  // A line break inside would split the line when the file is read again.
+  const std::string clean_section = NoLineBreaks(section);
+  int s = FindSection(clean_section);
+  if (s < 0) {
+    s = sections_.Add(clean_section);
+    section_cursor_ = s;
+  }
+  Lines& lines = sections_.LinesOf(s);
+  std::string line = NoLineBreaks(name) + "=" + NoLineBreaks(value);
+  const int l = FindLine(lines, name);
+  if (l < 0) {
+    lines.push_back(std::move(line));
+    modified_ = true;
+  } else if (lines[l] != line) {
+    lines[l] = std::move(line);
+    modified_ = true;
+  }
+}
+
+int TuxIniFile::ReadInteger(std::string_view section, std::string_view name, int default_value) {
+  return shared::text::ParseInteger(ReadString(section, name, "")).value_or(default_value);
+}
+
+void TuxIniFile::WriteInteger(std::string_view section, std::string_view name, int value) {
+  WriteString(section, name, std::to_string(value));
+}
+
+bool TuxIniFile::ReadBool(std::string_view section, std::string_view name, bool default_value) {
+  return ReadInteger(section, name, default_value ? 1 : 0) != 0;
+}
+
+void TuxIniFile::WriteBool(std::string_view section, std::string_view name, bool value) {
+  WriteString(section, name, value ? "1" : "0");
+}
+
+void TuxIniFile::ReadSection(std::string_view section, Lines& list) {
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return;
+  for (const std::string& line : sections_.LinesOf(s)) list.emplace_back(NameOf(line));
+}
+
+void TuxIniFile::ReadSections(Lines& list) {
+  list.clear();
+  for (int i = 0; i < sections_.Count(); ++i) list.push_back(sections_.Name(i));
+}
+
+void TuxIniFile::ReadSectionValues(std::string_view section, Lines& list) {
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return;
+  for (const std::string& line : sections_.LinesOf(s)) {
+    const size_t eq = line.find('=');
+    SetNameValue(list, std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
+  }
+}
+
+void TuxIniFile::EraseSection(std::string_view section) {
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return;
+  sections_.Delete(s);
+  section_cursor_ = 0;
+  modified_ = true;
+}
+
+void TuxIniFile::DeleteKey(std::string_view section, std::string_view name) {
+  const int s = FindSection(section);
+  if (s < 0) return;
+  Lines& lines = sections_.LinesOf(s);
+  const int l = FindLine(lines, name);
+  if (l < 0) return;
+  lines.erase(lines.begin() + l);
+  modified_ = true;
+}
+
+void TuxIniFile::GetStrings(Lines& list) {
+  for (int i = 0; i < sections_.Count(); ++i) {
+    const Lines& lines = sections_.LinesOf(i);
+    if (lines.empty()) continue;
+    list.push_back("[" + sections_.Name(i) + "]");
+    list.insert(list.end(), lines.begin(), lines.end());
+    list.emplace_back();
+  }
+}
+
+std::string TuxIniFile::Serialize() const {
+  std::string out;
+  for (int i = 0; i < sections_.Count(); ++i) {
+    const Lines& lines = sections_.LinesOf(i);
+    if (lines.empty()) continue;
+    WriteTextLine(out, "[" + sections_.Name(i) + "]");
+    for (const std::string& line : lines) WriteTextLine(out, line);
+    WriteTextLine(out, "");
+  }
+  return out;
+}
+
+shared::Status TuxIniFile::UpdateFile() {
+  if (!modified_) return shared::Status::Ok();
+  if (!file_name_.empty() && !read_only_) {
+    const std::string content = Serialize();
+    if (handle_) {
+      shared::Status written = handle_->Replace(content);
+      if (!written.ok()) return written;
+    } else {
+      size_t folder_end = file_name_.size();
+      while (folder_end > 0 && !platform::IsPathSeparator(file_name_[folder_end - 1])) --folder_end;
+      if (folder_end > 0) {
+        shared::Status folders = ForceFolders(std::string_view(file_name_).substr(0, folder_end));
+        if (!folders.ok()) return folders;
+      }
+      auto created = platform::HeldFile::Create(file_name_, content);
+      if (!created.ok()) return created.error();
+      handle_.emplace(std::move(*created));
+    }
+  }
+  modified_ = false;
+  return shared::Status::Ok();
+}
+
+}  // namespace console::util

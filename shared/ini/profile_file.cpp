@@ -1,0 +1,308 @@
+#include "shared/ini/profile_file.h"
+
+#include <algorithm>
+
+#include "platform/api/file_system.h"
+#include "shared/text/numbers.h"
+#include "shared/text/upper_case.h"
+
+namespace shared::ini {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string NoLineBreaks(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '\r', ' ');
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+// Cuts a listing of names as a zero-separated buffer of that size would hold it.
+std::vector<std::string> CutToBuffer(std::vector<std::string> names, size_t buffer_bytes) {
+  std::vector<std::string> out;
+  size_t used = 0;
+  for (auto& name : names) {
+    if (used + name.size() + 2 <= buffer_bytes) {
+      used += name.size() + 1;
+      out.push_back(std::move(name));
+      continue;
+    }
+    if (buffer_bytes >= used + 3) out.push_back(name.substr(0, buffer_bytes - 2 - used));
+    break;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<ProfileFile> ProfileFile::Open(const std::string& path, Mode mode) {
+  ProfileFile file(path, mode);
+  file.sections_.emplace_back();
+  if (platform::FileExists(path)) {
+    auto text = platform::ReadWholeFile(path);
+    if (!text.ok()) return text.error();
+    file.Parse(*text);
+  } else if (platform::FolderExists(path)) {
+    return Error{"Cannot open file (it is a folder)", path};
+  }
+  return file;
+}
+
+ProfileFile ProfileFile::FromText(std::string_view text) {
+  ProfileFile file("", Mode::kReadOnly);
+  file.sections_.emplace_back();
+  file.Parse(text);
+  return file;
+}
+
+ProfileFile::ProfileFile(ProfileFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      mode_(other.mode_),
+      sections_(std::move(other.sections_)),
+      dirty_(other.dirty_),
+      owns_(other.owns_) {
+  other.owns_ = false;
+  other.dirty_ = false;
+}
+
+ProfileFile& ProfileFile::operator=(ProfileFile&& other) noexcept {
+  if (this != &other) {
+    if (owns_ && dirty_) (void)Flush();
+    path_ = std::move(other.path_);
+    mode_ = other.mode_;
+    sections_ = std::move(other.sections_);
+    dirty_ = other.dirty_;
+    owns_ = other.owns_;
+    other.owns_ = false;
+    other.dirty_ = false;
+  }
+  return *this;
+}
+
+ProfileFile::~ProfileFile() {
+  if (owns_ && dirty_) (void)Flush();
+}
+
+void ProfileFile::Parse(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view raw = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r')) ++pos;
+
+    const std::string_view trimmed = Trim(raw);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+      const size_t close = trimmed.rfind(']');
+      if (close != std::string_view::npos && close > 0) {
+        Section section;
+        section.header = std::string(raw);
+        section.name = std::string(Trim(trimmed.substr(1, close - 1)));
+        section.folded = text::FoldCase(section.name);
+        sections_.push_back(std::move(section));
+        continue;
+      }
+    }
+    Line line;
+    line.text = std::string(raw);
+    const size_t eq = trimmed.find('=');
+    if (eq != std::string_view::npos && trimmed.front() != ';') {
+      line.entry = true;
+      line.folded = text::FoldCase(Trim(trimmed.substr(0, eq)));
+    }
+    sections_.back().lines.push_back(std::move(line));
+  }
+}
+
+const ProfileFile::Section* ProfileFile::FindSection(std::string_view folded) const {
+  for (size_t i = 1; i < sections_.size(); ++i) {
+    if (sections_[i].folded == folded) return &sections_[i];
+  }
+  return nullptr;
+}
+
+ProfileFile::Section* ProfileFile::FindSection(std::string_view folded) {
+  return const_cast<Section*>(std::as_const(*this).FindSection(folded));
+}
+
+const ProfileFile::Line* ProfileFile::FindLine(const Section& section, std::string_view folded_key) {
+  for (const Line& line : section.lines) {
+    if (line.entry && line.folded == folded_key) return &line;
+  }
+  return nullptr;
+}
+
+std::string ProfileFile::ValueOf(const Line& line) {
+  std::string_view value = Trim(std::string_view(line.text).substr(line.text.find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value.substr(0, kMaxValueLength));
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view default_value) const {
+  const Section* found = FindSection(text::FoldCase(Trim(section)));
+  const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
+  return line ? ValueOf(*line) : std::string(default_value.substr(0, kMaxValueLength));
+}
+
+int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int default_value) const {
+  const Section* found = FindSection(text::FoldCase(Trim(section)));
+  const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
+  if (!line) return default_value;
+  return text::ParseInteger(ValueOf(*line)).value_or(default_value);
+}
+
+bool ProfileFile::ReadBool(std::string_view section, std::string_view key, bool default_value) const {
+  return ReadInteger(section, key, default_value ? 1 : 0) != 0;
+}
+
+bool ProfileFile::HasSection(std::string_view section) const {
+  return FindSection(text::FoldCase(Trim(section))) != nullptr;
+}
+
+bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
+  const Section* found = FindSection(text::FoldCase(Trim(section)));
+  return found && FindLine(*found, text::FoldCase(Trim(key)));
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string clean_section = NoLineBreaks(Trim(section));
+  const std::string clean_key = NoLineBreaks(Trim(key));
+  const std::string clean_value = NoLineBreaks(value);
+  const std::string folded_key = text::FoldCase(clean_key);
+
+  Section* found = FindSection(text::FoldCase(clean_section));
+  if (!found) {
+    Section added;
+    added.header = "[" + clean_section + "]";
+    added.name = clean_section;
+    added.folded = text::FoldCase(clean_section);
+    sections_.push_back(std::move(added));
+    found = &sections_.back();
+  }
+  auto& lines = found->lines;
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const Line& l) { return l.entry && l.folded == folded_key; });
+  if (it != lines.end()) {
+    // The key keeps the spelling it has in the file.
+    const std::string_view old_key = Trim(std::string_view(it->text).substr(0, it->text.find('=')));
+    std::string text = std::string(Trim(old_key)) + "=" + clean_value;
+    if (text != it->text) {
+      it->text = std::move(text);
+      dirty_ = true;
+    }
+    return;
+  }
+  auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
+  Line line{clean_key + "=" + clean_value, folded_key, true};
+  lines.insert(last_entry.base(), std::move(line));
+  dirty_ = true;
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void ProfileFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> ProfileFile::ReadKeys(std::string_view section) const {
+  std::vector<std::string> keys;
+  const Section* found = FindSection(text::FoldCase(Trim(section)));
+  if (!found) return keys;
+  for (const Line& line : found->lines) {
+    if (!line.entry) continue;
+    const std::string_view key = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
+    // An empty name would end a zero-separated listing.
+    if (!key.empty()) keys.emplace_back(key);
+  }
+  return keys;
+}
+
+std::vector<std::string> ProfileFile::ReadKeys(std::string_view section, size_t buffer_bytes) const {
+  return CutToBuffer(ReadKeys(section), buffer_bytes);
+}
+
+std::vector<std::string> ProfileFile::ReadEntries(std::string_view section) const {
+  std::vector<std::string> entries;
+  std::vector<std::string> seen;
+  for (const std::string& key : ReadKeys(section)) {
+    std::string folded = text::FoldCase(key);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
+    seen.push_back(std::move(folded));
+    const std::string value = ReadString(section, key, "");
+    if (!value.empty()) entries.push_back(key + "=" + value);
+  }
+  return entries;
+}
+
+std::vector<std::string> ProfileFile::ReadSections() const {
+  std::vector<std::string> names;
+  for (size_t i = 1; i < sections_.size(); ++i) {
+    if (!sections_[i].name.empty()) names.push_back(sections_[i].name);
+  }
+  return names;
+}
+
+std::vector<std::string> ProfileFile::ReadSections(size_t buffer_bytes) const {
+  return CutToBuffer(ReadSections(), buffer_bytes);
+}
+
+void ProfileFile::EraseSection(std::string_view section) {
+  const std::string folded = text::FoldCase(Trim(section));
+  const auto first = sections_.begin() + 1;
+  const auto kept = std::remove_if(first, sections_.end(), [&](const Section& s) { return s.folded == folded; });
+  if (kept != sections_.end()) {
+    sections_.erase(kept, sections_.end());
+    dirty_ = true;
+  }
+}
+
+void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
+  Section* found = FindSection(text::FoldCase(Trim(section)));
+  if (!found) return;
+  const std::string folded_key = text::FoldCase(Trim(key));
+  auto& lines = found->lines;
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const Line& l) { return l.entry && l.folded == folded_key; });
+  if (it != lines.end()) {
+    lines.erase(it);
+    dirty_ = true;
+  }
+}
+
+std::string ProfileFile::Text() const {
+  size_t size = 0;
+  for (const Section& s : sections_) {
+    size += s.header.size() + 2;
+    for (const Line& l : s.lines) size += l.text.size() + 2;
+  }
+  std::string out;
+  out.reserve(size);
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (i > 0) out.append(sections_[i].header).append("\r\n");
+    for (const Line& l : sections_[i].lines) out.append(l.text).append("\r\n");
+  }
+  return out;
+}
+
+Status ProfileFile::Flush() {
+  if (!dirty_ || mode_ == Mode::kReadOnly || path_.empty()) return Status::Ok();
+  Status written = platform::ReplaceFile(path_, Text());
+  if (written.ok()) dirty_ = false;
+  return written;
+}
+
+}  // namespace shared::ini

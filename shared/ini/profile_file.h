@@ -1,0 +1,117 @@
+#pragma once
+
+// INI files with the semantics of the Windows profile functions, kept in memory.
+//
+// Promise: sections and keys are found without regard to case (Latin and Cyrillic
+// letters of code page 1251); the first matching section and the first matching key
+// win; blanks around keys and values are dropped and a value enclosed in a pair of
+// double or single quotes loses them on reading; at most 1023 characters are read.
+// A write replaces the first matching entry in place, appends a new key after the
+// last entry of its section and a new section at the end of the file. Lines the
+// programs do not understand (comments, blank lines, text without "=") are kept as
+// they stand. Nothing reaches the disk until Flush (or Close, or destruction); every
+// write-back replaces the file safely and reports its failure.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/util/result.h"
+
+namespace shared::ini {
+
+// What the profile functions return at most for one value.
+inline constexpr size_t kMaxValueLength = 1023;
+// The buffer the programs hand to a listing of key or section names.
+inline constexpr size_t kListingBufferBytes = 8192;
+
+class ProfileFile {
+ public:
+  enum class Mode { kReadWrite, kReadOnly };
+
+  // Loads the file; a missing file is an empty one (it is created by the first flush
+  // after a write). A read-only file is never written back.
+  static Result<ProfileFile> Open(const std::string& path, Mode mode = Mode::kReadWrite);
+  // A nameless file over the given text; it is never written anywhere.
+  static ProfileFile FromText(std::string_view text);
+
+  ProfileFile(ProfileFile&& other) noexcept;
+  ProfileFile& operator=(ProfileFile&& other) noexcept;
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+  // Writes pending changes back; use Close to learn whether that worked.
+  ~ProfileFile();
+
+  const std::string& path() const { return path_; }
+  bool read_only() const { return mode_ == Mode::kReadOnly; }
+  // True while changes wait for Flush.
+  bool dirty() const { return dirty_; }
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view default_value) const;
+  // Decimal, or hexadecimal after "0x"; anything else gives the default.
+  int ReadInteger(std::string_view section, std::string_view key, int default_value) const;
+  bool ReadBool(std::string_view section, std::string_view key, bool default_value) const;
+  bool HasSection(std::string_view section) const;
+  bool HasKey(std::string_view section, std::string_view key) const;
+
+  // Line breaks inside a key or value would split the entry; they become blanks.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, long long value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Key names of the first matching section in file order (repeats included).
+  std::vector<std::string> ReadKeys(std::string_view section) const;
+  // The same, cut as the profile functions cut it for a buffer of `buffer_bytes`
+  // bytes: each name takes its length plus one zero byte and the list one more;
+  // the name that no longer fits is cut short, and nothing follows it.
+  std::vector<std::string> ReadKeys(std::string_view section, size_t buffer_bytes) const;
+  // "key=value" lines of a section built from the key list and the read value:
+  // entries with an empty value are left out, a repeated key is listed once.
+  std::vector<std::string> ReadEntries(std::string_view section) const;
+  // Section names in file order.
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSections(size_t buffer_bytes) const;
+
+  // Removes every section of that name with all its lines.
+  void EraseSection(std::string_view section);
+  // Removes the first matching entry.
+  void DeleteKey(std::string_view section, std::string_view key);
+
+  // Writes pending changes back to the file. The old file survives any failure and
+  // the changes stay pending.
+  Status Flush();
+  // Flush; the object stays usable.
+  Status Close() { return Flush(); }
+
+  // The text that Flush writes: code page 1251, every line ended by CR LF.
+  std::string Text() const;
+
+ private:
+  struct Line {
+    std::string text;    // the line as it stands in the file, without its end
+    std::string folded;  // folded key of an entry; empty for other lines
+    bool entry = false;
+  };
+  struct Section {
+    std::string header;  // the header line; empty for the lines before the first header
+    std::string name;
+    std::string folded;
+    std::vector<Line> lines;
+  };
+
+  ProfileFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {}
+  void Parse(std::string_view text);
+  const Section* FindSection(std::string_view folded) const;
+  Section* FindSection(std::string_view folded);
+  static const Line* FindLine(const Section& section, std::string_view folded_key);
+  static std::string ValueOf(const Line& line);
+
+  std::string path_;
+  Mode mode_ = Mode::kReadWrite;
+  std::vector<Section> sections_;  // sections_[0] holds what stands before the first header
+  bool dirty_ = false;
+  bool owns_ = true;  // false once moved from
+};
+
+}  // namespace shared::ini

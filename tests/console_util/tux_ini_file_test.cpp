@@ -1,0 +1,320 @@
+#include "console/util/tux_ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include "shared/ini/profile_file.h"
+#include "shared/text/codepage.h"
+#include "tests/support/failing_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace console::util {
+namespace {
+
+using shared::text::Ru;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+std::unique_ptr<TuxIniFile> InMemory(std::string_view text) {
+  auto file = TuxIniFile::Create("", false);
+  EXPECT_TRUE(file.ok());
+  (*file)->LoadFromText(text);
+  return std::move(*file);
+}
+
+Lines StringsOf(TuxIniFile& file) {
+  Lines lines;
+  file.GetStrings(lines);
+  return lines;
+}
+
+std::unique_ptr<TuxIniFile> Open(const std::string& path, bool read_only) {
+  auto file = TuxIniFile::Create(path, read_only);
+  EXPECT_TRUE(file.ok()) << (file.ok() ? "" : file.error().Text());
+  return file.ok() ? std::move(*file) : nullptr;
+}
+
+TEST(TuxIniFile, NormalisesEachLineInItsOrder) {
+  struct Case {
+    const char* line;
+    const char* stored;  // nullptr: the line is dropped
+  };
+  const std::vector<Case> cases = {
+      {"a = b", "a=b"},
+      {"a\t=\t b", "a=b"},
+      {"a=b   \t", "a=b"},
+      {"a=b\x01\x02", "a=b"},
+      {"a=\"b c\"", "a=b c"},
+      {"a='b'", "a=b"},
+      {"a=\"\"", "a="},
+      {"a=\"", "a=\""},
+      {"a=\"b'", "a=\"b'"},
+      {"a= \"b\" ", "a=b"},
+      {"=x", "=x"},
+      {" = x", "= x"},  // blanks after "=" stay once "=" has become the first character
+      {"a==b", "a==b"},
+      {"novalue", nullptr},
+      {";a=b", nullptr},
+      {"\x1A", nullptr},
+      {"   ", nullptr},
+      {"  [Other]", nullptr},  // not a header: it does not begin with "["
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto file = InMemory(std::string("[S]\r\n") + c.line + "\r\n");
+    const Lines expected = c.stored ? Lines{"[S]", c.stored, ""} : Lines{};
+    EXPECT_EQ(StringsOf(*file), expected);
+  }
+}
+
+TEST(TuxIniFile, SavingDropsWhatLoadingNormalisedAway) {
+  TempDir dir;
+  const std::string path = dir.File("lang.lng");
+  WriteBytes(path,
+             "before=first header\r\n"
+             "; comment\r\n"
+             "[Main]\r\n"
+             "\r\n"
+             "  Name  =  \"Value\"  \r\n"
+             "no equals sign\r\n"
+             "[Empty]\r\n"
+             "[MAIN]\r\n"
+             "dropped=with its duplicate section\r\n"
+             "[ Main ]\r\n"
+             "spaced=kept apart\r\n");
+  {
+    auto file = Open(path, false);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Modified());  // the duplicate section was dropped
+    EXPECT_EQ(file->ReadString("Main", "  name", ""), "Value");  // blanks before the name stay
+    EXPECT_EQ(file->ReadString("Main", "spaced", "none"), "none");
+    EXPECT_EQ(file->ReadString(" main ", "spaced", "none"), "kept apart");
+  }
+  EXPECT_EQ(ReadBytes(path), "[Main]\r\n  Name=Value\r\n\r\n[ Main ]\r\nspaced=kept apart\r\n\r\n");
+}
+
+TEST(TuxIniFile, DuplicateSectionHookMayKeepTheLaterOne) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[A]\r\nk=early\r\n[B]\r\nb=1\r\n[a]\r\nk=late\r\n");
+  auto file = Open("", false);
+  std::string seen;
+  file->SetOnDuplicateSection([&](const std::string& name, const Lines& earlier, const Lines& later) {
+    seen = name + ":" + earlier.front() + "/" + later.front();
+    return false;
+  });
+  ASSERT_TRUE(file->Rename(path).ok());
+  EXPECT_EQ(seen, "a:k=early/k=late");
+  Lines sections;
+  file->ReadSections(sections);
+  EXPECT_EQ(sections, (Lines{"B", "a"}));
+  EXPECT_FALSE(file->Modified());
+}
+
+TEST(TuxIniFile, ReadsIntegersInDecimalAndHex) {
+  auto file = InMemory("[S]\r\na=0x1F\r\nb=0X1f\r\nc=$1F\r\nd=1F\r\ne=42\r\nf=-7\r\ng=\r\n");
+  const std::vector<std::pair<const char*, int>> cases = {{"a", 31}, {"b", 31}, {"c", 31}, {"d", -1},
+                                                          {"e", 42}, {"f", -7}, {"g", -1}, {"missing", -1}};
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(file->ReadInteger("S", name, -1), expected);
+  }
+  EXPECT_TRUE(file->ReadBool("S", "e", false));
+  EXPECT_FALSE(file->ReadBool("S", "d", false));
+}
+
+TEST(TuxIniFile, ModifiedOnlyWhenALineReallyChanges) {
+  auto file = InMemory("[Info]\r\nInventoryNumber=12\r\n");
+  file->WriteString("INFO", "InventoryNumber", "12");
+  file->DeleteKey("Info", "missing");
+  file->EraseSection("missing");
+  EXPECT_FALSE(file->Modified());
+  // The line is compared as text: a name in other capitals is a change.
+  file->WriteString("Info", "inventorynumber", "12");
+  EXPECT_TRUE(file->Modified());
+  EXPECT_EQ(StringsOf(*file), (Lines{"[Info]", "inventorynumber=12", ""}));
+}
+
+TEST(TuxIniFile, WriteStringAppendsReplacesAndErases) {
+  auto file = InMemory("[A]\r\nx=1\r\nX=2\r\n[B]\r\ny=1\r\n");
+  file->WriteString("a", "x", "changed");
+  file->WriteString("A", "new", "v");
+  file->WriteString("C", "c", "3");
+  file->WriteString("B", "", "");  // an empty name erases the section
+  EXPECT_EQ(StringsOf(*file), (Lines{"[A]", "x=changed", "X=2", "new=v", "", "[C]", "c=3", ""}));
+  file->DeleteKey("A", "X");
+  EXPECT_EQ(file->ReadString("A", "x", ""), "2");  // the first "x" was deleted, the second is found now
+}
+
+TEST(TuxIniFile, ListsSectionsNamesAndValues) {
+  auto file = InMemory("[S]\r\nb=2\r\na=1\r\nB=3\r\n[T]\r\n=empty name\r\n");
+  Lines names{"kept"};
+  file->ReadSection("s", names);
+  EXPECT_EQ(names, (Lines{"kept", "b", "a", "B"}));
+  Lines sections{"replaced"};
+  file->ReadSections(sections);
+  EXPECT_EQ(sections, (Lines{"S", "T"}));
+  Lines values{"A=old", "other=x"};
+  file->ReadSectionValues("S", values);
+  EXPECT_EQ(values, (Lines{"a=1", "other=x", "B=3"}));
+  Lines all;
+  file->GetStrings(all);
+  EXPECT_EQ(all, (Lines{"[S]", "b=2", "a=1", "B=3", "", "[T]", "=empty name", ""}));
+}
+
+TEST(TuxIniFile, EmptyWriteSavesAndEmptySectionsAreNotWritten) {
+  TempDir dir;
+  const std::string path = dir.File("sub/dir/cfg");
+  auto file = Open(path, false);
+  file->WriteString("Empty", "k", "v");
+  file->DeleteKey("Empty", "k");
+  file->WriteString("Full", "k", "v");
+  file->WriteString("", "", "");
+  EXPECT_FALSE(file->Modified());
+  EXPECT_EQ(ReadBytes(path), "[Full]\r\nk=v\r\n\r\n");
+}
+
+TEST(TuxIniFile, LineFeedOnlyFileReadsLineByLine) {
+  auto file = InMemory("[Info]\nMAC_Addr=00A0C9123456\n\n[Computer]\nCPU=Intel");
+  EXPECT_EQ(file->ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+  EXPECT_EQ(file->ReadString("Computer", "CPU", ""), "Intel");
+}
+
+TEST(TuxIniFile, CyrillicNamesAreFoundWithoutRegardToCase) {
+  auto file = InMemory(Ru("[Отдел кадров]\r\nСотрудник=Иванов\r\n"));
+  EXPECT_EQ(file->ReadString(Ru("ОТДЕЛ КАДРОВ"), Ru("сотрудник"), ""), Ru("Иванов"));
+}
+
+TEST(TuxIniFile, SectionListLookupStartsWhereTheLastOneHit) {
+  TSectionList list;
+  list.Add("A");
+  list.Add("B");
+  list.Add("a");
+  EXPECT_EQ(list.IndexOf("a"), 0);
+  EXPECT_EQ(list.IndexOf("b"), 1);
+  EXPECT_EQ(list.IndexOf("A"), 2);  // starts at B, so the later "a" comes first
+  EXPECT_EQ(list.IndexOf("A"), 2);
+  EXPECT_EQ(list.IndexOf("missing"), -1);
+  list.Delete(1);
+  EXPECT_EQ(list.IndexOf("A"), 0);  // deleting returned the position to the start
+}
+
+TEST(TuxIniFile, SecondWriterFailsAndReadersNeverBlock) {
+  TempDir dir;
+  const std::string path = dir.File("00A0C9123456");
+  WriteBytes(path, "[Info]\r\nInventoryNumber=1\r\n");
+  auto writer = Open(path, false);
+  ASSERT_TRUE(writer);
+
+  auto second = TuxIniFile::Create(path, false);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().Text(), "Cannot open file " + path);
+
+  auto reader = Open(path, true);
+  ASSERT_TRUE(reader);
+  writer->WriteString("Info", "InventoryNumber", "2");
+  ASSERT_TRUE(writer->UpdateFile().ok());
+  EXPECT_FALSE(TuxIniFile::Create(path, false).ok());  // the hold moved to the rewritten file
+  EXPECT_EQ(Open(path, true)->ReadString("Info", "InventoryNumber", ""), "2");
+  EXPECT_EQ(reader->ReadString("Info", "InventoryNumber", ""), "1");
+
+  writer.reset();
+  EXPECT_TRUE(Open(path, false));
+}
+
+TEST(TuxIniFile, FileCreatedOnSaveIsHeldFromThenOn) {
+  TempDir dir;
+  const std::string path = dir.File("new");
+  auto writer = Open(path, false);
+  writer->WriteString("S", "k", "v");
+  ASSERT_TRUE(writer->UpdateFile().ok());
+  EXPECT_FALSE(TuxIniFile::Create(path, false).ok());
+  auto agent = shared::ini::ProfileFile::Open(path);
+  agent->WriteString("S", "k", "agent");
+  EXPECT_FALSE(agent->Flush().ok());
+}
+
+TEST(TuxIniFile, ReadOnlyInstanceIsNeverWritten) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[S]\r\nk=v\r\n[s]\r\ndup=1\r\n");
+  {
+    auto reader = Open(path, true);
+    reader->WriteString("S", "k", "changed");
+    EXPECT_TRUE(reader->UpdateFile().ok());
+    EXPECT_FALSE(reader->Modified());
+  }
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=v\r\n[s]\r\ndup=1\r\n");
+}
+
+TEST(TuxIniFile, FailedSaveKeepsTheOldFileAndThePendingChanges) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[S]\r\nk=old\r\n");
+  auto writer = Open(path, false);
+  writer->WriteString("S", "big", std::string(5000, 'x'));
+  {
+    test_support::FileSizeLimit limit(1000);
+    EXPECT_FALSE(writer->UpdateFile().ok());
+    EXPECT_FALSE(writer->Rename(dir.File("other")).ok());  // nothing is thrown away
+  }
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
+  EXPECT_EQ(test_support::FolderEntries(dir.path()), std::vector<std::string>{"cfg"});
+  EXPECT_TRUE(writer->Modified());
+  EXPECT_EQ(writer->FileName(), path);
+  EXPECT_TRUE(writer->UpdateFile().ok());
+  EXPECT_EQ(Open(path, true)->ReadString("S", "big", "").size(), 5000u);
+}
+
+TEST(TuxIniFile, RenameSavesTheOldFileAndLoadsTheNewOne) {
+  TempDir dir;
+  WriteBytes(dir.File("second"), "[T]\r\nt=2\r\n");
+  auto file = Open(dir.File("first"), false);
+  file->WriteString("S", "s", "1");
+  ASSERT_TRUE(file->Rename(dir.File("second")).ok());
+  EXPECT_FALSE(file->Modified());
+  EXPECT_EQ(ReadBytes(dir.File("first")), "[S]\r\ns=1\r\n\r\n");
+  EXPECT_EQ(file->ReadString("T", "t", ""), "2");
+  EXPECT_EQ(file->ReadString("S", "s", "none"), "none");
+  EXPECT_TRUE(Open(dir.File("first"), false));  // the old file was let go
+}
+
+TEST(TuxIniFile, FileThatCannotBeOpenedIsAnError) {
+  TempDir dir;
+  for (bool read_only : {true, false}) {
+    auto file = TuxIniFile::Create(dir.path().string(), read_only);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().Text(), "Cannot open file " + dir.path().string());
+  }
+  EXPECT_TRUE(TuxIniFile::Create(dir.File("missing"), false).ok());
+}
+
+TEST(TuxIniFile, SurvivesHostileInput) {
+  std::mt19937 random(3);
+  std::string garbage(200000, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  std::string big;
+  while (big.size() < 10 * 1024 * 1024) big += "[S" + std::to_string(big.size() % 89) + "]\r\nkey = 'value'\r\n";
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"binary garbage", garbage},
+      {"NUL bytes", std::string("[S]\r\nk=a\0b\r\n\0=\0\r\n", 14)},
+      {"100000-character line", "[S]\r\nk=" + std::string(100000, 'y')},
+      {"brackets only", "[\r\n]\r\n[]\r\n[[]]\r\n=\r\n==\r\n[]=\r\n"},
+      {"10 MB", big},
+  };
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    auto file = InMemory(input);
+    Lines all;
+    file->GetStrings(all);
+    std::string text;
+    for (const std::string& line : all) WriteTextLine(text, line);
+    auto reloaded = InMemory(text);
+    EXPECT_EQ(StringsOf(*reloaded), all);  // what was normalised once stays as it is
+    file->WriteString("S", "k", "v");
+    EXPECT_EQ(file->ReadString("S", "k", ""), "v");
+  }
+}
+
+}  // namespace
+}  // namespace console::util

@@ -1,0 +1,277 @@
+#include "shared/ini/profile_file.h"
+
+#include <gtest/gtest.h>
+
+#include "console/util/tux_ini_file.h"
+#include "shared/text/codepage.h"
+#include "tests/support/failing_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace shared::ini {
+namespace {
+
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+using text::Ru;
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string expected;
+};
+
+TEST(ProfileFile, ReadsWithProfileRules) {
+  const std::string long_value(1500, 'x');
+  const std::vector<ReadCase> cases = {
+      {"section and key ignore Latin case", "[Info]\r\nMAC_Addr=00A0C9123456\r\n", "INFO", "mac_addr", "00A0C9123456"},
+      {"Cyrillic case", Ru("[Отдел]\r\nКлюч=1\r\n"), Ru("оТДЕЛ"), Ru("КЛЮЧ"), "1"},
+      {"ё folds to Ё", Ru("[Ёлка]\r\nk=v\r\n"), Ru("ёлка"), "K", "v"},
+      {"first key wins", "[S]\r\nk=first\r\nK=second\r\n", "S", "k", "first"},
+      {"first section wins", "[S]\r\nk=first\r\n[s]\r\nk=second\r\n", "S", "k", "first"},
+      {"blanks around key and value", "[S]\r\n  key \t=  some value \t\r\n", "S", "key", "some value"},
+      {"blanks inside brackets", "[ S ]\r\nk=v\r\n", "S", "k", "v"},
+      {"double quotes removed", "[S]\r\nk=\" padded \"\r\n", "S", "k", " padded "},
+      {"single quotes removed", "[S]\r\nk='x'\r\n", "S", "k", "x"},
+      {"mismatched quotes stay", "[S]\r\nk=\"x'\r\n", "S", "k", "\"x'"},
+      {"lone quote stays", "[S]\r\nk=\"\r\n", "S", "k", "\""},
+      {"only the first = separates", "[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
+      {"value cut to 1023", "[S]\r\nk=" + long_value + "\r\n", "S", "k", long_value.substr(0, 1023)},
+      {"LF line ends", "[S]\nk=v\nx=y\n", "S", "x", "y"},
+      {"last line without end", "[S]\r\nk=v", "S", "k", "v"},
+      {"missing key gives default", "[S]\r\nk=v\r\n", "S", "other", "default"},
+      {"missing section gives default", "[S]\r\nk=v\r\n", "T", "k", "default"},
+      {"lines before the first header are no section", "k=v\r\n[S]\r\n", "", "k", "default"},
+      {"comment is no entry", "[S]\r\n;k=v\r\n", "S", ";k", "default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProfileFile file = ProfileFile::FromText(c.file);
+    EXPECT_EQ(file.ReadString(c.section, c.key, "default"), c.expected);
+  }
+}
+
+TEST(ProfileFile, ReadsIntegersInDecimalAndHex) {
+  const ProfileFile file = ProfileFile::FromText("[S]\r\na=12\r\nb=0x1F\r\nc=-3\r\nd=1F\r\ne=\r\nf=12abc\r\n");
+  EXPECT_EQ(file.ReadInteger("S", "a", 7), 12);
+  EXPECT_EQ(file.ReadInteger("S", "b", 7), 31);
+  EXPECT_EQ(file.ReadInteger("S", "c", 7), -3);
+  EXPECT_EQ(file.ReadInteger("S", "d", 7), 7);
+  EXPECT_EQ(file.ReadInteger("S", "e", 7), 7);
+  EXPECT_EQ(file.ReadInteger("S", "f", 7), 7);
+  EXPECT_EQ(file.ReadInteger("S", "missing", 7), 7);
+  EXPECT_TRUE(file.ReadBool("S", "a", false));
+  EXPECT_TRUE(file.ReadBool("S", "d", true));
+}
+
+TEST(ProfileFile, WritesInPlaceAndLeavesEveryOtherByte) {
+  ProfileFile file = ProfileFile::FromText(
+      "; kept comment\r\n[Info]\r\nRecord_Date = old\r\nkept as is  =  x \r\n\r\n[Computer]\r\nCPU=old\r\n");
+  file.WriteString("info", "RECORD_DATE", "1.03.2004");
+  file.WriteString("Computer", "CPU", "new");
+  EXPECT_EQ(file.Text(),
+            "; kept comment\r\n[Info]\r\nRecord_Date=1.03.2004\r\nkept as is  =  x \r\n\r\n[Computer]\r\nCPU=new\r\n");
+}
+
+TEST(ProfileFile, AppendsNewKeyAtEndOfSectionAndNewSectionAtEnd) {
+  ProfileFile file = ProfileFile::FromText("[A]\r\na1=1\r\n\r\n[B]\r\nb1=1\r\n");
+  file.WriteString("A", "a2", "2");
+  file.WriteString("C", "c1", "3");
+  file.WriteString("B", "b2", "4");
+  // The new key goes after the last entry, so the blank separator line stays between sections.
+  EXPECT_EQ(file.Text(), "[A]\r\na1=1\r\na2=2\r\n\r\n[B]\r\nb1=1\r\nb2=4\r\n[C]\r\nc1=3\r\n");
+}
+
+TEST(ProfileFile, RepeatedKeyChangesOnlyTheFirstAndIsListedOnce) {
+  ProfileFile file = ProfileFile::FromText("[S]\r\nk=1\r\nK=2\r\nempty=\r\nother=3\r\n");
+  file.WriteString("S", "k", "changed");
+  EXPECT_EQ(file.Text(), "[S]\r\nk=changed\r\nK=2\r\nempty=\r\nother=3\r\n");
+  EXPECT_EQ(file.ReadKeys("S"), (std::vector<std::string>{"k", "K", "empty", "other"}));
+  // An empty value hides an entry from the entry listing but not from the key listing.
+  EXPECT_EQ(file.ReadEntries("S"), (std::vector<std::string>{"k=changed", "other=3"}));
+}
+
+TEST(ProfileFile, ListsSectionsInFileOrder) {
+  const ProfileFile file = ProfileFile::FromText("x=1\r\n[B]\r\n[A]\r\nk=v\r\n[b]\r\n");
+  EXPECT_EQ(file.ReadSections(), (std::vector<std::string>{"B", "A", "b"}));
+  EXPECT_TRUE(file.ReadKeys("missing").empty());
+  EXPECT_TRUE(file.ReadEntries("B").empty());
+}
+
+TEST(ProfileFile, ListingIsCutToTheBufferLikeTheProfileFunctions) {
+  ProfileFile file = ProfileFile::FromText("");
+  for (int i = 0; i < 5; ++i) file.WriteString("S", "key" + std::to_string(i), "v");  // 4 characters + zero each
+  struct Case {
+    size_t buffer;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {26, {"key0", "key1", "key2", "key3", "key4"}},  // 5 * 5 + final zero
+      {25, {"key0", "key1", "key2", "key3", "key"}},   // the last name is cut, two zeros end the buffer
+      {22, {"key0", "key1", "key2", "key3"}},          // nothing of the fifth name fits
+      {3, {"k"}},
+      {2, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    EXPECT_EQ(file.ReadKeys("S", c.buffer), c.expected);
+  }
+  // A section list of 8192 bytes holds 1024 names of 7 characters at most.
+  ProfileFile big = ProfileFile::FromText("");
+  for (int i = 0; i < 1500; ++i) big.WriteString("S" + std::to_string(100000 + i), "k", "v");
+  EXPECT_EQ(big.ReadSections(kListingBufferBytes).size(), 1024u);
+  EXPECT_EQ(big.ReadSections(kListingBufferBytes).back(), "S10102");  // cut short by the buffer
+}
+
+TEST(ProfileFile, EraseSectionRemovesEverySameNamedSectionAndDeleteKeyTheFirstEntry) {
+  ProfileFile file = ProfileFile::FromText("[A]\r\nk=1\r\nk=2\r\n[Gone]\r\nx=1\r\n[B]\r\n[gone]\r\ny=2\r\n");
+  file.EraseSection("GONE");
+  file.DeleteKey("A", "K");
+  file.DeleteKey("A", "missing");
+  file.DeleteKey("missing", "k");
+  EXPECT_EQ(file.Text(), "[A]\r\nk=2\r\n[B]\r\n");
+}
+
+TEST(ProfileFile, LineBreaksInWrittenValuesCannotSplitTheEntry) {
+  ProfileFile file = ProfileFile::FromText("");
+  file.WriteString("S", "k", "line one\r\n[Injected]\r\nx=1");
+  const ProfileFile reread = ProfileFile::FromText(file.Text());
+  EXPECT_EQ(reread.ReadSections(), std::vector<std::string>{"S"});
+  EXPECT_EQ(reread.ReadString("S", "k", ""), "line one  [Injected]  x=1");
+}
+
+TEST(ProfileFile, LongValueIsWrittenWholeButReadBackCut) {
+  ProfileFile file = ProfileFile::FromText("");
+  const std::string value(2000, 'v');
+  file.WriteString("S", "k", value);
+  EXPECT_NE(file.Text().find(value), std::string::npos);
+  EXPECT_EQ(file.ReadString("S", "k", "").size(), kMaxValueLength);
+}
+
+TEST(ProfileFile, FileIsCreatedByTheFirstFlushAfterAWrite) {
+  TempDir dir;
+  const std::string path = dir.File("00A0C9123456");
+  auto file = ProfileFile::Open(path);
+  ASSERT_TRUE(file.ok());
+  ASSERT_TRUE(file->Flush().ok());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  file->WriteString("Info", "Record_Date", "write test");
+  ASSERT_TRUE(file->Flush().ok());
+  EXPECT_EQ(ReadBytes(path), "[Info]\r\nRecord_Date=write test\r\n");
+  EXPECT_FALSE(file->dirty());
+}
+
+TEST(ProfileFile, ManyWritesReachTheDiskOnlyOnFlushOrDestruction) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[S]\r\nk=old\r\n");
+  {
+    auto file = ProfileFile::Open(path);
+    ASSERT_TRUE(file.ok());
+    for (int i = 0; i < 600; ++i) file->WriteString("S", "k" + std::to_string(i), "v");
+    file->WriteString("S", "k", "new");
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
+  }
+  EXPECT_EQ(ProfileFile::Open(path)->ReadString("S", "k", ""), "new");
+  EXPECT_EQ(ProfileFile::Open(path)->ReadKeys("S").size(), 601u);
+}
+
+TEST(ProfileFile, UnchangedValuesDoNotRewriteTheFile) {
+  ProfileFile file = ProfileFile::FromText("[S]\r\nk=v\r\n");
+  file.WriteString("S", "k", "v");
+  EXPECT_FALSE(file.dirty());
+  file.WriteString("S", "k", "w");
+  EXPECT_TRUE(file.dirty());
+}
+
+TEST(ProfileFile, ReadOnlyFileIsNeverWritten) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[S]\nk=v\n");
+  {
+    auto file = ProfileFile::Open(path, ProfileFile::Mode::kReadOnly);
+    ASSERT_TRUE(file.ok());
+    file->WriteString("S", "k", "changed");
+    EXPECT_EQ(file->ReadString("S", "k", ""), "changed");
+    EXPECT_TRUE(file->Flush().ok());
+  }
+  EXPECT_EQ(ReadBytes(path), "[S]\nk=v\n");
+}
+
+TEST(ProfileFile, FailedFlushKeepsTheOldFileAndThePendingChanges) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  const std::string old_content = "[S]\r\nk=old\r\n";
+  WriteBytes(path, old_content);
+  auto file = ProfileFile::Open(path);
+  ASSERT_TRUE(file.ok());
+  file->WriteString("S", "big", std::string(5000, 'x'));
+  {
+    test_support::FileSizeLimit limit(1000);
+    const Status flushed = file->Flush();
+    EXPECT_FALSE(flushed.ok());
+    EXPECT_EQ(flushed.error().where, path);
+  }
+  EXPECT_EQ(ReadBytes(path), old_content);
+  EXPECT_EQ(test_support::FolderEntries(dir.path()), std::vector<std::string>{"cfg"});
+  EXPECT_TRUE(file->dirty());
+  EXPECT_TRUE(file->Flush().ok());
+  EXPECT_EQ(ProfileFile::Open(path)->ReadString("S", "big", "").size(), kMaxValueLength);
+}
+
+TEST(ProfileFile, FlushIsRefusedWhileTheConsoleHoldsTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("cfg");
+  WriteBytes(path, "[S]\r\nk=old\r\n");
+  auto holder = console::util::TuxIniFile::Create(path, false);
+  ASSERT_TRUE(holder.ok());
+  auto file = ProfileFile::Open(path);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(file->ReadString("S", "k", ""), "old");  // reading is never blocked
+  file->WriteString("S", "k", "new");
+  EXPECT_FALSE(file->Flush().ok());
+  holder->reset();
+  EXPECT_TRUE(file->Flush().ok());
+  EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
+}
+
+TEST(ProfileFile, OpeningAFolderIsAnError) {
+  TempDir dir;
+  EXPECT_FALSE(ProfileFile::Open(dir.path().string()).ok());
+}
+
+TEST(ProfileFile, SurvivesHostileInput) {
+  std::mt19937 random(7);
+  std::string garbage(200000, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"binary garbage", garbage},
+      {"NUL bytes", std::string("[S]\0\r\nk=a\0b\r\n\0\0\0", 16)},
+      {"100000-character line", "[S]\r\nk=" + std::string(100000, 'y')},
+      {"brackets only", "[\r\n]\r\n[]\r\n[[]]\r\n=\r\n==\r\n"},
+      {"10 MB of short lines", [] {
+         std::string big;
+         while (big.size() < 10 * 1024 * 1024) big += "[S" + std::to_string(big.size() % 97) + "]\r\nkey=value\r\n";
+         return big;
+       }()},
+  };
+  for (const auto& [name, input] : inputs) {
+    SCOPED_TRACE(name);
+    ProfileFile file = ProfileFile::FromText(input);
+    const std::vector<std::string> sections = file.ReadSections();
+    // Every listing and read on the first sections; all of them would make the test quadratic.
+    for (size_t i = 0; i < sections.size() && i < 200; ++i) {
+      for (const std::string& key : file.ReadKeys(sections[i])) (void)file.ReadString(sections[i], key, "");
+      (void)file.ReadEntries(sections[i]);
+    }
+    file.WriteString("S", "k", "v");
+    EXPECT_EQ(ProfileFile::FromText(file.Text()).ReadString("S", "k", ""), "v");
+  }
+  // The NUL byte is kept as a character of the value.
+  EXPECT_EQ(ProfileFile::FromText(inputs[1].second).ReadString("S", "k", ""), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace shared::ini
