@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
 
@@ -10,13 +11,6 @@ namespace console::util {
 namespace {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-std::string NoLineBreaks(std::string_view s) {
-  std::string out(s);
-  std::replace(out.begin(), out.end(), '\r', ' ');
-  std::replace(out.begin(), out.end(), '\n', ' ');
-  return out;
-}
 
 shared::Error CannotOpen(const std::string& file_name) { return shared::Error{"Cannot open file " + file_name, ""}; }
 
@@ -50,6 +44,13 @@ bool NormaliseLine(std::string& line, bool& is_header, std::string& header) {
       line.pop_back();
       line.erase(eq + 1, 1);
     }
+  }
+  // Saving writes the line in this form, so a line that now reads as a header is read
+  // as one by every later load; taking it as one now keeps its lines where they will be.
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    is_header = true;
+    header = line.substr(1, line.size() - 2);
+    return false;
   }
   return line.find('=') != std::string::npos;
 }
@@ -184,14 +185,14 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
     return;
   }
   // A line break inside would split the line when the file is read again.
-  const std::string clean_section = NoLineBreaks(section);
+  const std::string clean_section = shared::text::OneLine(section);
   int s = FindSection(clean_section);
   if (s < 0) {
     s = sections_.Add(clean_section);
     section_cursor_ = s;
   }
   Lines& lines = sections_.LinesOf(s);
-  std::string line = NoLineBreaks(name) + "=" + NoLineBreaks(value);
+  std::string line = shared::text::OneLine(name) + "=" + shared::text::OneLine(value);
   const int l = FindLine(lines, name);
   if (l < 0) {
     lines.push_back(std::move(line));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/api/file_system.h"
+#include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
 
@@ -15,13 +16,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string NoLineBreaks(std::string_view s) {
-  std::string out(s);
-  std::replace(out.begin(), out.end(), '\r', ' ');
-  std::replace(out.begin(), out.end(), '\n', ' ');
-  return out;
 }
 
 // Cuts a listing of names as a zero-separated buffer of that size would hold it.
@@ -177,9 +171,9 @@ bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  const std::string clean_section = NoLineBreaks(Trim(section));
-  const std::string clean_key = NoLineBreaks(Trim(key));
-  const std::string clean_value = NoLineBreaks(value);
+  const std::string clean_section = text::OneLine(Trim(section));
+  const std::string clean_key = text::OneLine(Trim(key));
+  const std::string clean_value = text::OneLine(value);
   const std::string folded_key = text::FoldCase(clean_key);
 
   Section* found = FindSection(text::FoldCase(clean_section));
@@ -197,7 +191,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   if (it != lines.end()) {
     // The key keeps the spelling it has in the file.
     const std::string_view old_key = Trim(std::string_view(it->text).substr(0, it->text.find('=')));
-    std::string text = std::string(Trim(old_key)) + "=" + clean_value;
+    std::string text = std::string(old_key) + "=" + clean_value;
     if (text != it->text) {
       it->text = std::move(text);
       dirty_ = true;
