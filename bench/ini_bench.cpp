@@ -41,11 +41,21 @@ struct SectionPlan {
   int weight;
 };
 constexpr SectionPlan kPlan[] = {
-    {"Info", "Info_", 2},           {"Computer", "Comp_", 3},         {"Windows", "Win_", 3},
-    {"Windows_Devices", "Win_Dev_", 14}, {"Windows_Soft", "Win_Soft_", 30}, {"Windows_Services", "Win_Serv_", 10},
-    {"Network", "Net_", 3},         {"Disks", "Disk_", 3},            {"Memory", "Mem_", 2},
-    {"Printers", "Prn_", 2},        {"Users", "User_", 3},            {"Hardware_Changes", "HW_Change_", 5},
-    {"Software_Changes", "SW_Change_", 6}, {"Config_changes", "Change_", 12}, {"Signature", "", 0},
+    {"Info", "Info_", 2},
+    {"Computer", "Comp_", 3},
+    {"Windows", "Win_", 3},
+    {"Windows_Devices", "Win_Dev_", 14},
+    {"Windows_Soft", "Win_Soft_", 30},
+    {"Windows_Services", "Win_Serv_", 10},
+    {"Network", "Net_", 3},
+    {"Disks", "Disk_", 3},
+    {"Memory", "Mem_", 2},
+    {"Printers", "Prn_", 2},
+    {"Users", "User_", 3},
+    {"Hardware_Changes", "HW_Change_", 5},
+    {"Software_Changes", "SW_Change_", 6},
+    {"Config_changes", "Change_", 12},
+    {"Signature", "", 0},
 };
 
 // A value of about 80 characters mixing Latin and Cyrillic text as installed
@@ -186,9 +196,8 @@ int main() {
                         g_sink += file.ReadEntries(section).size();
                       }
                     })});
-    rows.push_back({"MakeSignature", 1, MedianMicros(nothing, [&](int) {
-                      g_sink += shared::signature::MakeSignature(file).size();
-                    })});
+    rows.push_back({"MakeSignature", 1,
+                    MedianMicros(nothing, [&](int) { g_sink += shared::signature::MakeSignature(file).size(); })});
   }
 
   // The new values are built untimed so the figures hold only the library's work.
@@ -266,8 +275,9 @@ int main() {
   tux.reset();
 
   PrintTable(rows);
-  std::printf("\nProfileFile: 600 writes + 1 flush / 1 flush = %.2f (1 = one file write; 600 if each write reached the disk)\n",
-              writes_and_flush / one_flush);
+  std::printf(
+      "\nProfileFile: 600 writes + 1 flush / 1 flush = %.2f (1 = one file write; 600 if each write reached the disk)\n",
+      writes_and_flush / one_flush);
   std::printf("ProfileFile: 600 writes without flush = %.1f us, the flush alone = %.1f us\n", writes_only, one_flush);
   std::printf("(checksum %zu)\n", g_sink);
 

@@ -15,20 +15,21 @@ namespace fuzz {
 
 // A trap gives a crash with a stack that points at the broken invariant; the message
 // says which one without the need for a debugger.
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
+#define FUZZ_CHECK(condition)                                                                    \
+  do {                                                                                           \
+    if (!(condition)) {                                                                          \
       std::fprintf(stderr, "invariant violated at %s:%d: %s\n", __FILE__, __LINE__, #condition); \
-      __builtin_trap();                                                                \
-    }                                                                                  \
+      __builtin_trap();                                                                          \
+    }                                                                                            \
   } while (false)
 
 // Prefixes and suffixes that stress the parsers: the separators, quotes, blanks, line
 // breaks, the end-of-file mark, a NUL and bytes of the upper half of code page 1251.
 inline const std::vector<std::string>& Decorations() {
   static const std::vector<std::string> kDecorations = {
-      "",   " ",  "\t", "\"", "'",  "=",   "\r\n",     "\r",       "\n",   "[",  "]",
-      ";",  "\xE0", "\xFF", "\x98", "\xB8", "\x1A", std::string(1, '\0'), "  \"x\"  ", "a=b", "[S]",
+      "",          " ",   "\t",  "\"",   "'",    "=",    "\r\n", "\r",   "\n",
+      "[",         "]",   ";",   "\xE0", "\xFF", "\x98", "\xB8", "\x1A", std::string(1, '\0'),
+      "  \"x\"  ", "a=b", "[S]",
   };
   return kDecorations;
 }

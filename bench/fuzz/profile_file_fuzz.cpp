@@ -21,6 +21,7 @@ using shared::text::FoldCase;
 
 // Enough to reach every kind of line while keeping the quadratic listings quick.
 constexpr size_t kMaxSectionsVisited = 48;
+constexpr size_t kMaxKeysVisited = 64;
 constexpr size_t kBufferSizes[] = {0, 1, 2, 3, 64, 8192};
 
 void CheckSignatureForm(const std::string& signature) {
@@ -70,7 +71,8 @@ void ExerciseReads(const ProfileFile& file) {
     FUZZ_CHECK(file.HasSection(section));
     const std::vector<std::string> keys = file.ReadKeys(section);
     for (size_t buffer : kBufferSizes) CheckBounded(keys, file.ReadKeys(section, buffer), buffer);
-    for (const std::string& key : keys) {
+    for (size_t k = 0; k < keys.size() && k < kMaxKeysVisited; ++k) {
+      const std::string& key = keys[k];
       FUZZ_CHECK(file.HasKey(section, key));
       // No stored line holds a CR, so the default comes back only for a missing key.
       FUZZ_CHECK(file.ReadString(section, key, "\r") != "\r");

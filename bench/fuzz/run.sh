@@ -18,13 +18,26 @@ library_sources=(
   console/util/*.cpp
 )
 # UBSan must stop the run, or a finding scrolls by as a mere message.
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -Wall -Wextra -Werror -I.)
+common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Wall -Wextra -Werror -I.)
+# Coverage is collected in the library only: the fuzzer is steered by the branches of
+# the parsers, not by those of the harness that drives them.
+library_flags=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined)
+harness_flags=("${common[@]}" -fsanitize=address,undefined)
+
+echo "== building the library"
+mkdir -p "$out/obj"
+objects=()
+for source in "${library_sources[@]}"; do
+  object="$out/obj/$(echo "${source%.cpp}" | tr / _).o"
+  "$cxx" "${library_flags[@]}" -c "$source" -o "$object"
+  objects+=("$object")
+done
 
 targets=(profile_file tux_ini_file)
 for name in "${targets[@]}"; do
   echo "== building ${name}_fuzz"
-  "$cxx" "${flags[@]}" "bench/fuzz/${name}_fuzz.cpp" "${library_sources[@]}" -o "$out/${name}_fuzz"
+  "$cxx" "${harness_flags[@]}" -c "bench/fuzz/${name}_fuzz.cpp" -o "$out/obj/${name}_fuzz.o"
+  "$cxx" -fsanitize=fuzzer,address,undefined "$out/obj/${name}_fuzz.o" "${objects[@]}" -o "$out/${name}_fuzz"
 done
 
 # Tokens the mutator would otherwise have to stumble upon.

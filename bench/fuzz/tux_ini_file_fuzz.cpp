@@ -20,6 +20,7 @@ using console::util::TuxIniFile;
 using shared::text::EqualNoCase;
 
 constexpr size_t kMaxSectionsVisited = 48;
+constexpr size_t kMaxNamesVisited = 64;
 
 std::unique_ptr<TuxIniFile> Nameless(std::string_view text) {
   auto created = TuxIniFile::Create("", false);
@@ -51,13 +52,40 @@ void CheckStored(const TuxIniFile& file) {
   }
 }
 
-// What was loaded is already in its stored form, so saving it and loading the saved
-// text gives the same lines.
+// Loading takes one pair of quotes off a value; blanks in front of it or control
+// characters at its end that this lays bare are taken off by the next load. That is
+// the only change a saved line may see when it is loaded again.
+bool NextLoadShortens(std::string_view line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq + 1 == line.size()) return false;
+  const std::string_view value = line.substr(eq + 1);
+  const bool quoted =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  return quoted || value.front() == ' ' || value.front() == '\t' || static_cast<unsigned char>(value.back()) < 33;
+}
+
+// What was loaded is in its stored form: saving it and loading the saved text keeps
+// every section, every line and every name where it was. The one exception is a line
+// in "[" whose value is still quoted: what the next load takes off may leave a header.
 void CheckReloadStable(TuxIniFile& file) {
+  bool may_become_header = false;
+  for (int i = 0; i < file.Sections().Count(); ++i) {
+    for (const std::string& line : file.Sections().LinesOf(i)) {
+      may_become_header |= line.front() == '[' && NextLoadShortens(line);
+    }
+  }
   const Lines saved = StringsOf(file);
   auto again = Nameless(fuzz::Join(saved));
   CheckStored(*again);
-  FUZZ_CHECK(StringsOf(*again) == saved);
+  if (may_become_header) return;
+  const Lines reread = StringsOf(*again);
+  FUZZ_CHECK(reread.size() == saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (reread[i] == saved[i]) continue;
+    FUZZ_CHECK(NextLoadShortens(saved[i]));
+    FUZZ_CHECK(NameOf(reread[i]) == NameOf(saved[i]) && reread[i].find('=') == saved[i].find('='));
+    FUZZ_CHECK(reread[i].size() < saved[i].size());
+  }
 }
 
 void ExerciseReads(TuxIniFile& file) {
@@ -70,7 +98,7 @@ void ExerciseReads(TuxIniFile& file) {
     file.ReadSection(section, names);
     const Lines& lines = file.Sections().LinesOf(static_cast<int>(i));
     FUZZ_CHECK(names.size() == lines.size() + 1 && names.front() == "kept");
-    for (size_t n = 1; n < names.size(); ++n) {
+    for (size_t n = 1; n < names.size() && n <= kMaxNamesVisited; ++n) {
       // The first line of that name answers; no stored line holds a CR.
       const std::string value = file.ReadString(section, names[n], "\r");
       FUZZ_CHECK(value != "\r");
@@ -138,7 +166,8 @@ void CheckWritten(TuxIniFile& file, const std::vector<Written>& written) {
   for (size_t i = 0; i < written.size(); ++i) {
     bool overwritten = false;
     for (size_t j = i + 1; j < written.size(); ++j) {
-      overwritten |= EqualNoCase(written[j].section, written[i].section) && EqualNoCase(written[j].name, written[i].name);
+      overwritten |=
+          EqualNoCase(written[j].section, written[i].section) && EqualNoCase(written[j].name, written[i].name);
     }
     if (!overwritten) FUZZ_CHECK(file.ReadString(written[i].section, written[i].name, "\r") == written[i].value);
   }

@@ -14,16 +14,24 @@ bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 shared::Error CannotOpen(const std::string& file_name) { return shared::Error{"Cannot open file " + file_name, ""}; }
 
+bool ReadsAsHeader(std::string_view line, std::string& header) {
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+  header = std::string(line.substr(1, line.size() - 2));
+  return true;
+}
+
 // Brings one line of the file into its stored form; false when the line is not kept.
 // `header` receives the name when the line opens a section.
 bool NormaliseLine(std::string& line, bool& is_header, std::string& header) {
   is_header = false;
   if (line == "\x1A") return false;                   // end-of-file mark
   if (!line.empty() && line.front() == ';') return false;  // comment
+  // A header is told by the line as saving writes it, without what ends it below 33;
+  // otherwise the next load would see a header where this one kept a line.
+  while (!line.empty() && static_cast<unsigned char>(line.back()) < 33) line.pop_back();
   if (line.empty()) return false;
-  if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+  if (ReadsAsHeader(line, header)) {
     is_header = true;
-    header = line.substr(1, line.size() - 2);
     return false;
   }
   size_t eq = line.find('=');
@@ -45,11 +53,11 @@ bool NormaliseLine(std::string& line, bool& is_header, std::string& header) {
       line.erase(eq + 1, 1);
     }
   }
-  // Saving writes the line in this form, so a line that now reads as a header is read
-  // as one by every later load; taking it as one now keeps its lines where they will be.
-  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+  // Taking off the quotes may leave a line that the next load reads as a header.
+  std::string_view bare = line;
+  while (!bare.empty() && static_cast<unsigned char>(bare.back()) < 33) bare.remove_suffix(1);
+  if (ReadsAsHeader(bare, header)) {
     is_header = true;
-    header = line.substr(1, line.size() - 2);
     return false;
   }
   return line.find('=') != std::string::npos;
@@ -192,8 +200,9 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
     section_cursor_ = s;
   }
   Lines& lines = sections_.LinesOf(s);
-  std::string line = shared::text::OneLine(name) + "=" + shared::text::OneLine(value);
-  const int l = FindLine(lines, name);
+  const std::string clean_name = shared::text::OneLine(name);
+  std::string line = clean_name + "=" + shared::text::OneLine(value);
+  const int l = FindLine(lines, clean_name);
   if (l < 0) {
     lines.push_back(std::move(line));
     modified_ = true;

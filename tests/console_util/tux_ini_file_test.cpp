@@ -67,6 +67,35 @@ TEST(TuxIniFile, NormalisesEachLineInItsOrder) {
   }
 }
 
+TEST(TuxIniFile, SaveAndReloadKeepEveryLineInItsSection) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"header with trailing blanks", "[A]\r\nx=1\r\n[B] \t\r\ny=2\r\n", {"[A]", "x=1", "", "[B]", "y=2", ""}},
+      {"line that reads as a header once saved", "[S]\r\ns=1\r\n[a=b] \r\nt=2\r\n",
+       {"[S]", "s=1", "", "[a=b]", "t=2", ""}},
+      {"header left by removed quotes", "[S]\r\n[a=']'\r\nt=2\r\n", {"[a=]", "t=2", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = InMemory(c.text);
+    EXPECT_EQ(StringsOf(*file), c.expected);
+    std::string saved;
+    for (const std::string& line : c.expected) WriteTextLine(saved, line);
+    EXPECT_EQ(StringsOf(*InMemory(saved)), c.expected);
+  }
+}
+
+TEST(TuxIniFile, NameWithLineBreakIsFoundAsItIsStored) {
+  auto file = InMemory("");
+  file->WriteString("S", "a\rb", "1");
+  file->WriteString("S", "a\rb", "2");
+  EXPECT_EQ(StringsOf(*file), (Lines{"[S]", "a b=2", ""}));
+}
+
 TEST(TuxIniFile, SavingDropsWhatLoadingNormalisedAway) {
   TempDir dir;
   const std::string path = dir.File("lang.lng");
