@@ -16,6 +16,6 @@ ensure_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES=(cmake ninja-build g++ make)
+BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev)
 # What the tests need besides.
-TEST_PACKAGES=(libgtest-dev)
+TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib)

@@ -4,6 +4,7 @@
 // them; each backend converts them to the operating system's own form.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ Status ReplaceFile(const std::string& path, std::string_view content);
 
 Status CreateFolder(const std::string& path);
 Status RemoveFile(const std::string& path);
+// Size in bytes; nothing when the file does not exist or is a folder.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+// Copies a file over whatever stands at `to`, safely as ReplaceFile.
+Status CopyFile(const std::string& from, const std::string& to);
 
 // A file held open by its one writer: while it is held, a second HeldFile on the same
 // file and ReplaceFile fail; readers are never blocked. The hold moves with the

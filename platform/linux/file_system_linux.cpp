@@ -166,6 +166,18 @@ Status RemoveFile(const std::string& path) {
   return Status::Ok();
 }
 
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(Native(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status CopyFile(const std::string& from, const std::string& to) {
+  auto content = ReadWholeFile(from);
+  if (!content.ok()) return content.error();
+  return ReplaceFile(to, *content);
+}
+
 Result<HeldFile> HeldFile::Acquire(const std::string& path) {
   const std::string native = Native(path);
   // The file under the path may be swapped by its writer between open and lock;

@@ -1,0 +1,1 @@
+#include "agent/network/ftp_delivery.h"

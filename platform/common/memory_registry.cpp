@@ -1,0 +1,1 @@
+#include "platform/common/memory_registry.h"

@@ -1,0 +1,1 @@
+#include "platform/common/reg_file.h"
