@@ -12,6 +12,8 @@
 
 #include "platform/api/ftp_client.h"
 #include "platform/api/registry.h"
+#include "shared/text/date_time.h"
+#include "shared/util/clock.h"
 #include "shared/util/result.h"
 
 namespace platform {
@@ -55,6 +57,20 @@ class Dialogs {
                                               const std::string& default_text) = 0;
 };
 
+// Facts about the computer that the simple probes need.
+class SystemInfo {
+ public:
+  virtual ~SystemInfo() = default;
+  // Name and version of the operating system, one line.
+  virtual std::string OperatingSystemText() = 0;
+  virtual std::uint64_t PhysicalMemoryBytes() = 0;
+  virtual int ProcessorCount() = 0;
+  // The processor's name as the system reports it; empty when unknown.
+  virtual std::string ProcessorName() = 0;
+  // The processor clock in MHz; 0 when unknown.
+  virtual int ProcessorClockMhz() = 0;
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -62,6 +78,9 @@ class Machine {
   virtual Registry& registry() = 0;
   virtual Network& network() = 0;
   virtual Dialogs& dialogs() = 0;
+  virtual SystemInfo& system() = 0;
+  virtual const shared::Clock& clock() = 0;
+  virtual shared::text::DateTimeFormats date_time_formats() = 0;
   virtual std::unique_ptr<FtpClient> NewFtpClient() = 0;
   virtual void Sleep(int milliseconds) = 0;
 };

@@ -1,1 +1,190 @@
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/api/file_system.h"
 #include "platform/api/ftp_client.h"
+
+namespace platform {
+namespace {
+
+using shared::Error;
+
+// The biggest file a download keeps in memory before it replaces the local file,
+// the same bound ReadWholeFile puts on uploads.
+constexpr size_t kMaxDownloadSize = 512UL * 1024 * 1024;
+constexpr long kConnectTimeoutSeconds = 15;
+constexpr long kResponseTimeoutSeconds = 30;
+// A transfer slower than this for that long has stalled.
+constexpr long kLowSpeedBytesPerSecond = 1;
+constexpr long kLowSpeedSeconds = 30;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Names go on the wire as the bytes they are (code page 1251), as the Windows FTP
+// functions send ANSI names; each segment is escaped, the "/" between them kept.
+std::string EscapePath(CURL* curl, std::string_view path) {
+  std::string escaped;
+  size_t begin = 0;
+  for (;;) {
+    const size_t slash = path.find('/', begin);
+    const std::string_view segment = path.substr(begin, slash == std::string_view::npos ? slash : slash - begin);
+    if (!segment.empty()) {
+      char* part = curl_easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
+      if (part != nullptr) {
+        escaped += part;
+        curl_free(part);
+      }
+    }
+    if (slash == std::string_view::npos) break;
+    escaped += '/';
+    begin = slash + 1;
+  }
+  return escaped;
+}
+
+// A host name goes into the URL unescaped, so anything that would change the
+// meaning of the URL (a ":port", "user@", a path) is refused rather than obeyed.
+bool IsPlainHost(const std::string& host) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F || std::strchr(":/@?#[]\\%", c) != nullptr) return false;
+  }
+  return true;
+}
+
+// A host with "@" in it holds the end of a password that had one; that part is hidden.
+std::string HostForDisplay(const std::string& host) {
+  const size_t at = host.rfind('@');
+  return at == std::string::npos ? host : std::string(at, '*') + host.substr(at);
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* user) {
+  auto* content = static_cast<std::string*>(user);
+  const size_t bytes = size * count;
+  if (content->size() + bytes > kMaxDownloadSize) return 0;  // aborts the transfer
+  content->append(data, bytes);
+  return bytes;
+}
+
+size_t ReadFromView(char* buffer, size_t size, size_t count, void* user) {
+  auto* rest = static_cast<std::string_view*>(user);
+  const size_t bytes = std::min(size * count, rest->size());
+  std::memcpy(buffer, rest->data(), bytes);
+  rest->remove_prefix(bytes);
+  return bytes;
+}
+
+class CurlFtpClient final : public FtpClient {
+ public:
+  CurlFtpClient() { InitCurlOnce(); }
+  ~CurlFtpClient() override { Close(); }
+  CurlFtpClient(const CurlFtpClient&) = delete;
+  CurlFtpClient& operator=(const CurlFtpClient&) = delete;
+
+  Status Connect(const std::string& host, int port, const std::string& user, const std::string& password,
+                 const std::string& directory) override {
+    Close();
+    host_ = HostForDisplay(host);
+    if (!IsPlainHost(host)) return Error{"Invalid FTP host name", host_};
+    if (port < 1 || port > 65535) return Error{"Invalid FTP port", host_};
+    curl_ = curl_easy_init();
+    if (curl_ == nullptr) return Error{"Cannot start an FTP connection", host_};
+
+    base_url_ = "ftp://" + host + ":" + std::to_string(port) + "/";
+    const std::string escaped_directory = EscapePath(curl_, directory);
+    if (!escaped_directory.empty()) base_url_ += escaped_directory + "/";
+
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+
+    // Logging in and changing to the directory without a transfer; the handle keeps
+    // the connection open for the transfers that follow.
+    curl_easy_setopt(curl_, CURLOPT_URL, base_url_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Status connected = Perform("Cannot connect to the FTP server");
+    curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
+    if (!connected) Close();
+    return connected;
+  }
+
+  Status Get(const std::string& remote_name, const std::string& local_path) override {
+    if (curl_ == nullptr) return Error{"Not connected to an FTP server", remote_name};
+    std::string content;
+    const std::string url = base_url_ + EscapePath(curl_, remote_name);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendToString);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &content);
+    Status fetched = Perform("Cannot download " + remote_name + " from the FTP server");
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+    if (!fetched) return fetched;
+    return ReplaceFile(local_path, content);
+  }
+
+  Status Put(const std::string& local_path, const std::string& remote_name) override {
+    if (curl_ == nullptr) return Error{"Not connected to an FTP server", remote_name};
+    const auto content = ReadWholeFile(local_path);
+    if (!content) return content.error();
+    std::string_view rest = *content;
+    const std::string url = base_url_ + EscapePath(curl_, remote_name);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromView);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, &rest);
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(rest.size()));
+    Status sent = Perform("Cannot upload " + remote_name + " to the FTP server");
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    return sent;
+  }
+
+  void Close() override {
+    if (curl_ != nullptr) curl_easy_cleanup(curl_);
+    curl_ = nullptr;
+    base_url_.clear();
+  }
+
+ private:
+  // The error names curl's reason and the host; the URL is left out, as nothing
+  // but the host and path is in it anyway and the credentials never are.
+  Status Perform(const std::string& what) {
+    error_[0] = '\0';
+    const CURLcode code = curl_easy_perform(curl_);
+    if (code == CURLE_OK) return Status::Ok();
+    const std::string reason = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
+    return Error{what + " (" + reason + ")", host_};
+  }
+
+  CURL* curl_ = nullptr;
+  std::string host_;
+  std::string base_url_;
+  char error_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<FtpClient> CreateFtpClient() { return std::make_unique<CurlFtpClient>(); }
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent/collect/basic_collectors.h"
+#include "agent/run/data_module.h"
+#include "platform/api/machine.h"
+#include "shared/text/codepage.h"
+
+int main(int argc, char** argv) {
+  auto machine = platform::OpenMachine();
+  if (!machine.ok()) {
+    std::fprintf(stderr, "mevrix: %s\n", shared::text::Cp1251ToUtf8(machine.error().Text()).c_str());
+    return 1;
+  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
+  agent::collect::BasicCollectors collectors(**machine);
+  agent::run::TDataModule1 run(**machine, collectors, std::move(arguments));
+  return run.DataModule1Create();
+}

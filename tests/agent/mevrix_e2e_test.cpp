@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/fixture/fixture_registry.h"
+#include "shared/ini/profile_file.h"
+#include "shared/signature/make_signature.h"
+#include "shared/text/codepage.h"
+#include "tests/support/fixture_machine.h"
+
+namespace {
+
+using shared::ini::ProfileFile;
+using shared::text::Ru;
+using test_support::FixtureMachine;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+
+ProfileFile Parse(const std::string& text) { return ProfileFile::FromText(text); }
+
+std::vector<std::string> Values(const ProfileFile& file, const std::string& section) {
+  std::vector<std::string> values;
+  for (const std::string& key : file.ReadKeys(section)) values.push_back(file.ReadString(section, key, ""));
+  return values;
+}
+
+std::unique_ptr<platform::FixtureRegistry> RegistryOf(const FixtureMachine& machine) {
+  auto registry = platform::FixtureRegistry::Open(machine.Folder());
+  EXPECT_TRUE(registry.ok());
+  return registry.ok() ? std::move(*registry) : nullptr;
+}
+
+TEST(Mevrix, FreshSettingsFileGreetsRewritesAndCreatesTheOutputFolder) {
+  FixtureMachine machine;
+  std::filesystem::remove(machine.File("program/mevrix.ini"));
+  std::filesystem::remove(machine.File("program/DATE"));
+  const auto first = machine.Run();
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("Здравствуйте !"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Программа сбора данных о компьютере  v.1.33"), std::string::npos);
+  EXPECT_NE(first.output.find(machine.File("program/mevrix.ini")), std::string::npos);
+  const std::string exe = machine.File("program/mevrix");
+  const std::string out = machine.File("program/DATE/");
+  EXPECT_EQ(machine.Settings(),
+            "[Program]\r\nProgram=" + exe + "  v.1.33\r\nAutor=Office inventory project (MIT licence), contact: "
+            "inventory@example.org\r\nOutputDir=" + out + "\r\nMapNetDisk=\r\nClearThisFile=0\r\nDOSFileName=0\r\n"
+            "MACaddrToFileName=1\r\nNoBadMACaddr=0\r\nMaxNameLength=12\r\nCPUspeedAlarm=0\r\n"
+            "WindowsCountersAlarms=1\r\nMaxConfigChanges=12\r\nRemoveSharedDirs=0\r\nRunMode=0\r\n"
+            "[HardDisk]\r\nmin_drv=1\r\nmax_drv=12\r\nFreeAlarmPercent=10\r\nMaxChangeOfFreeSpace_Mb=100\r\n"
+            "[Modules]\r\nWindows_Devices=1\r\nWindows_Updates=1\r\nWindows_Soft=1\r\nCurrent_Config=1\r\n"
+            "Remote_Access=1\r\nWindows_StartUp=1\r\nAdditional=1\r\nSharing=1\r\nMevrix_Log=0\r\nHistory=0\r\n"
+            "S.M.A.R.T.=1\r\nPost_Accounts=1\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(out));
+  EXPECT_FALSE(machine.Output().empty());
+  const auto second = machine.Run();
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.output, "");
+}
+
+TEST(Mevrix, SettingsThatAreNoNumbersGiveTheirDefaults) {
+  FixtureMachine machine;
+  machine.SetSettings(
+      "[Program]\r\nAutor=x\r\nMaxConfigChanges=many\r\nMaxNameLength=0x\r\n[HardDisk]\r\nmin_drv=3\r\nmax_drv=30\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile settings = Parse(machine.Settings());
+  EXPECT_EQ(settings.ReadString("Program", "MaxConfigChanges", ""), "12");
+  EXPECT_EQ(settings.ReadString("HardDisk", "min_drv", ""), "1");  // an invalid range becomes 1 to 5
+  EXPECT_EQ(settings.ReadString("HardDisk", "max_drv", ""), "5");
+  const ProfileFile output = Parse(machine.Output());
+  EXPECT_TRUE(output.HasKey("Computer", "Drive_5"));
+  EXPECT_FALSE(output.HasKey("Computer", "Drive_6"));
+}
+
+TEST(Mevrix, UnreadableSettingsFileEndsTheRun) {
+  FixtureMachine machine;
+  std::filesystem::remove(machine.File("program/mevrix.ini"));
+  std::filesystem::create_directory(machine.File("program/mevrix.ini"));
+  const auto run = machine.Run();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("ERROR of creation " + machine.File("program/mevrix.ini")), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(machine.OutputPath()));
+}
+
+TEST(Mevrix, RunModesRegisterAndUnregisterTheRunEntry) {
+  FixtureMachine machine;
+  const char* run_key = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nRunMode=1\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  EXPECT_FALSE(std::filesystem::exists(machine.OutputPath()));  // registering collects nothing
+  {
+    auto registry = RegistryOf(machine);
+    const auto value = registry->ReadValue(platform::RegRoot::kCurrentUser, run_key, "Mevrix");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->data, "\"" + machine.File("program/mevrix") + "\" /SMART");
+  }
+  ASSERT_EQ(machine.Run({"/SMART"}).status, 0);
+  const ProfileFile collected = Parse(machine.Output());
+  EXPECT_FALSE(collected.HasKey("Info", "Param_1"));
+  EXPECT_NE(Values(collected, "Windows_StartUp"), std::vector<std::string>{});
+  EXPECT_EQ(Values(collected, "Windows_StartUp").front(),
+            "Registry Mevrix (\"" + machine.File("program/mevrix") + "\" /SMART)");
+
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nRunMode=2\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  auto registry = RegistryOf(machine);
+  EXPECT_FALSE(registry->ReadValue(platform::RegRoot::kCurrentUser, run_key, "Mevrix"));
+}
+
+TEST(Mevrix, NamingModesGiveTheFileName) {
+  struct Case {
+    const char* settings;
+    const char* adapters;  // [Adapters] lines
+    const char* computer;
+    std::vector<std::string> arguments;
+    const char* file_name;
+  };
+  const std::vector<Case> cases = {
+      {"MACaddrToFileName=1", "0=00A0C9123456", "pc-01", {}, "00A0C9123456"},
+      {"MACaddrToFileName=0\r\nMaxNameLength=4", "0=00A0C9123456", "pc-01", {}, "PC-0"},
+      {"MACaddrToFileName=2", "0=00A0C9123456", "pc-01", {}, "mevrix.dat"},
+      {"MACaddrToFileName=11", "0=00A0C9123456", "pc-01", {"room5"}, "room5"},
+      {"MACaddrToFileName=12", "0=00A0C9123456", "pc-01", {"room5"}, "00A0C9123456"},
+      {"MACaddrToFileName=1\r\nDOSFileName=1", "0=0000ABCDEF12", "pc-01", {}, "000ABCDE.F12"},
+      {"MACaddrToFileName=0\r\nMaxNameLength=20\r\nDOSFileName=1", "0=00A0C9123456", "mycomputername", {},
+       "MYCOMPUT.ERN"},
+      {"MACaddrToFileName=1", "0=52540012AB01\r\n1=000000000001\r\n2=00A0C9123456 06", "pc-01", {}, "PC-010000000"},  // no address qualifies
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    FixtureMachine machine;
+    std::string ini = test_support::kDefaultMachine;
+    ini.replace(ini.find("0=00A0C9123456 FE"), 17, c.adapters);
+    ini.replace(ini.find("pc-01"), 5, c.computer);
+    machine.SetMachine(ini);
+    machine.SetSettings(std::string("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n") + c.settings + "\r\n");
+    const auto run = machine.Run(c.arguments);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(machine.OutputPath(c.file_name)))
+        << "files: " << testing::PrintToString(test_support::FolderEntries(machine.File("program/DATE")));
+  }
+}
+
+TEST(Mevrix, NoAddressWithNoBadMACaddrWritesNothing) {
+  FixtureMachine machine;
+  std::string ini = test_support::kDefaultMachine;
+  ini.replace(ini.find("0=00A0C9123456 FE"), 17, "");
+  machine.SetMachine(ini);
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=1\r\nNoBadMACaddr=1\r\nRunMode=2\r\n");
+  const auto run = machine.Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(test_support::FolderEntries(machine.File("program/DATE")).empty());
+}
+
+TEST(Mevrix, TwoRunsRecordExactlyWhatChanged) {
+  FixtureMachine machine;
+  WriteBytes(machine.File("registry/run.reg"),
+             "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+             "\"Antivirus\"=\"C:\\\\av.exe\"\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  ProfileFile first = Parse(machine.Output());
+  EXPECT_EQ(Values(first, "Config_changes"), std::vector<std::string>{"First start of mevrix for current User"});
+  EXPECT_EQ(first.ReadString("Info", "Record_Date", ""), "5.03.2004");
+  EXPECT_EQ(first.ReadString("Info", "IP_Addr", ""), "192.168.0.10 Host: PC-01");
+  EXPECT_EQ(first.ReadString("Info", "Computer_Name", ""), "PC-01");
+  EXPECT_EQ(first.ReadString("Info", "Current_User_Name", ""), "IVANOV");
+
+  std::string ini = test_support::kDefaultMachine;
+  ini.replace(ini.find("MemoryMb=512"), 12, "MemoryMb=1024");
+  ini.replace(ini.find("ProcessorMhz=2400"), 17, "ProcessorMhz=2000");
+  ini.replace(ini.find("09:07:03"), 8, "10:00:00");
+  machine.SetMachine(ini);
+  const char* hklm_run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  RegistryOf(machine)
+      ->WriteValue(platform::RegRoot::kLocalMachine, hklm_run, "Backup", platform::RegValue::String("C:\\b.exe"));
+  ASSERT_EQ(machine.Run().status, 0);
+  ProfileFile second = Parse(machine.Output());
+  const std::vector<std::string> expected = {
+      "First start of mevrix for current User",
+      "ATTENTION! CPUclock_in_MHz has changed FROM :2400 TO :2000",
+      "Computer\\Memory_in_Mb  has changed FROM :512 TO :1024",
+      "Windows_StartUp counter has changed FROM :1 TO :2",
+      "ADDED in Windows_StartUp : Registry Backup (C:\\b.exe)",
+  };
+  EXPECT_EQ(Values(second, "Config_changes"), expected);
+  EXPECT_EQ(second.ReadKeys("Config_changes").back(), "05.03.2004 10:00:00 3");
+
+  // After a change of the operating system no list is compared.
+  ini.replace(ini.find("Service Pack 3"), 14, "Service Pack 4");
+  ini.replace(ini.find("10:00:00"), 8, "11:00:00");
+  machine.SetMachine(ini);
+  RegistryOf(machine)->DeleteValue(platform::RegRoot::kLocalMachine, hklm_run, "Backup");
+  ASSERT_EQ(machine.Run().status, 0);
+  ProfileFile third = Parse(machine.Output());
+  std::vector<std::string> with_system = expected;
+  with_system.push_back(
+      "Info\\System  has changed FROM :Windows XP 5.1.2600 Service Pack 3 TO :Windows XP 5.1.2600 Service Pack 4");
+  EXPECT_EQ(Values(third, "Config_changes"), with_system);
+}
+
+TEST(Mevrix, InventoryNumberIsAskedForWithTheSingleArgument) {
+  FixtureMachine machine;
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Modules]\r\nHistory=1\r\n");
+  std::string ini = std::string(test_support::kDefaultMachine) + "[Dialogs]\r\nInputBox=INV-1\r\n";
+  machine.SetMachine(ini);
+  ASSERT_EQ(machine.Run({"№"}).status, 0);
+  EXPECT_NE(machine.Messages().find("Mevrix | Инвентарный номер : | Компьютер №"), std::string::npos);
+  EXPECT_EQ(Parse(machine.Output()).ReadString("Info", "InventoryNumber", ""), "INV-1");
+
+  ini.replace(ini.find("InputBox=INV-1"), 14, "InputBox=INV-2");
+  ini.replace(ini.find("09:07:03"), 8, "10:00:00");
+  machine.SetMachine(ini);
+  ASSERT_EQ(machine.Run({"№"}).status, 0);
+  ProfileFile second = Parse(machine.Output());
+  EXPECT_EQ(second.ReadString("Info", "InventoryNumber", ""), "INV-2");
+  EXPECT_FALSE(second.HasKey("Info", "Param_1"));
+  EXPECT_EQ(Values(second, "Config_changes").back(), "ATTENTION! InventoryNumber has changed FROM :INV-1 TO :INV-2");
+  EXPECT_EQ(second.ReadEntries("History"),
+            std::vector<std::string>{"05.03.2004 10:00:00=InventoryNumber INV-1 -> INV-2"});
+
+  // Cancel keeps the stored number.
+  ini.replace(ini.find("InputBox=INV-2"), 14, "");
+  machine.SetMachine(ini);
+  ASSERT_EQ(machine.Run({"№"}).status, 0);
+  EXPECT_EQ(Parse(machine.Output()).ReadString("Info", "InventoryNumber", ""), "INV-2");
+}
+
+TEST(Mevrix, ArgumentsAreRecordedAndStaleOnesRemoved) {
+  FixtureMachine machine;
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Modules]\r\nMevrix_Log=1\r\n");
+  ASSERT_EQ(machine.Run({"a", "/SMART", "b"}).status, 0);
+  ProfileFile first = Parse(machine.Output());
+  EXPECT_EQ(first.ReadString("Info", "Param_1", ""), "a");
+  EXPECT_EQ(first.ReadString("Info", "Param_2", ""), "b");
+  EXPECT_EQ(first.ReadString("Info", "Param_0", ""), machine.File("program/mevrix") + " v.1.33");
+  EXPECT_EQ(first.ReadEntries("Mevrix_Log"),
+            std::vector<std::string>{"05.03.2004 09:07:03=IVANOV, Run param.: a /SMART b"});
+  ASSERT_EQ(machine.Run({"c"}).status, 0);
+  ProfileFile second = Parse(machine.Output());
+  EXPECT_EQ(second.ReadString("Info", "Param_1", ""), "c");
+  EXPECT_FALSE(second.HasKey("Info", "Param_2"));
+}
+
+TEST(Mevrix, LogsAreTrimmedByMaxConfigChanges) {
+  for (int max : {2, 0}) {
+    SCOPED_TRACE(max);
+    FixtureMachine machine;
+    machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nMaxConfigChanges=" + std::to_string(max) +
+                        "\r\n[Modules]\r\nMevrix_Log=1\r\n");
+    std::string ini = test_support::kDefaultMachine;
+    for (const char* time : {"09:00:01", "09:00:02", "09:00:03"}) {
+      ini.replace(ini.find("Now=05.03.2004 ") + 15, 8, time);
+      machine.SetMachine(ini);
+      ASSERT_EQ(machine.Run().status, 0);
+    }
+    const ProfileFile file = Parse(machine.Output());
+    if (max == 2) {
+      // The log of an over-full day loses that day's oldest entries.
+      EXPECT_EQ(file.ReadKeys("Mevrix_Log"), (std::vector<std::string>{"05.03.2004 09:00:02", "05.03.2004 09:00:03"}));
+    } else {
+      EXPECT_EQ(file.ReadKeys("Mevrix_Log").size(), 3u);
+    }
+  }
+}
+
+TEST(Mevrix, OversizedFileIsRecreated) {
+  FixtureMachine machine;
+  WriteBytes(machine.OutputPath(), "[Info]\r\nInventoryNumber=5\r\n[Big]\r\nk=" + std::string(70000, 'x') + "\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile file = Parse(machine.Output());
+  EXPECT_FALSE(file.HasSection("Big"));
+  EXPECT_EQ(Values(file, "Config_changes"),
+            (std::vector<std::string>{"First start of mevrix for current User",
+                                      "File size error :" + machine.File("program/DATE/") + "00A0C9123456, new created"}));
+}
+
+TEST(Mevrix, FileOfAnotherVersionKeepsOnlyInventoryNumberAndAdditional) {
+  FixtureMachine machine;
+  WriteBytes(machine.OutputPath(),
+             "[Info]\r\nParam_0=C:\\old\\mevrix.exe v.1.20\r\nInventoryNumber=77\r\nSystem=Old\r\n"
+             "[Windows_Soft]\r\nWin_Soft_0=old soft\r\n[Additional]\r\nRoom=12\r\n[Config_changes]\r\nold=1\r\n"
+             "[smart]\r\nx=1\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile file = Parse(machine.Output());
+  EXPECT_EQ(file.ReadString("Info", "InventoryNumber", ""), "77");
+  EXPECT_EQ(file.ReadString("Additional", "Room", ""), "12");
+  EXPECT_FALSE(file.HasSection("Windows_Soft"));
+  EXPECT_FALSE(file.HasSection("smart"));
+  EXPECT_FALSE(file.HasKey("Config_changes", "old"));
+  // Nothing is compared with the values of the other version.
+  EXPECT_EQ(Values(file, "Config_changes"), std::vector<std::string>{"First start of mevrix for current User"});
+}
+
+TEST(Mevrix, GarbageConfigurationFileIsHandledByTheIniRules) {
+  FixtureMachine machine;
+  std::string garbage = "[Info]\r\nParam_0=x v.1.33\r\n[info]\r\nMAC_Addr=dup\r\n\x01\x02[\r\n=\r\n";
+  for (int i = 0; i < 3000; ++i) garbage += static_cast<char>((i * 7919) % 256);
+  WriteBytes(machine.OutputPath(), garbage);
+  const auto run = machine.Run();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Parse(machine.Output()).ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+}
+
+TEST(Mevrix, SignatureMatchesTheFileItSigns) {
+  FixtureMachine machine;
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile file = Parse(machine.Output());
+  EXPECT_EQ(file.ReadString("Signature", "0", ""), shared::signature::MakeSignature(file));
+  EXPECT_EQ(file.ReadString("Signature", "1", ""), machine.OutputPath() + " 05.03.2004 09:07:03");
+  // Any later edit breaks it.
+  ProfileFile edited = Parse(machine.Output());
+  edited.WriteString("Computer", "Memory_in_Mb", "4096");
+  EXPECT_NE(edited.ReadString("Signature", "0", ""), shared::signature::MakeSignature(edited));
+}
+
+TEST(Mevrix, UnwritableOutputFolderFallsBackToTheTemporaryCopy) {
+  FixtureMachine machine;
+  WriteBytes(machine.OutputPath(), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n");
+  std::string user;
+  if (::geteuid() == 0) {
+    // Root writes anywhere: run the agent as an ordinary user instead.
+    user = "nobody";
+    for (const char* folder : {"", "program", "temp", "registry"}) ::chmod(machine.File(folder).c_str(), 0777);
+    ::chmod(machine.File("machine.ini").c_str(), 0666);
+    ::chmod(machine.File("registry/system.reg").c_str(), 0666);
+  }
+  ::chmod(machine.File("program/DATE").c_str(), 0555);
+  const auto run = machine.Run({}, user);
+  EXPECT_EQ(run.status, 0) << run.output;
+  // The copy back failed as well, so the working copy stays for the next run.
+  EXPECT_EQ(ReadBytes(machine.OutputPath()), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n");
+  const ProfileFile working = Parse(ReadBytes(machine.File("temp/00A0C9123456")));
+  EXPECT_EQ(working.ReadString("Info", "InventoryNumber", ""), "9");
+  EXPECT_EQ(working.ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+
+  // Once the folder is writable again the file is worked on in place.
+  ::chmod(machine.File("program/DATE").c_str(), 0777);
+  const auto again = machine.Run({}, user);
+  EXPECT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(Parse(ReadBytes(machine.OutputPath())).ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+// A fixture machine folder for end-to-end runs of the real agent binary.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace test_support {
+
+inline const char kDefaultMachine[] =
+    "[Identity]\r\n"
+    "ComputerName=pc-01\r\n"
+    "UserName=ivanov\r\n"
+    "[Adapters]\r\n"
+    "0=00A0C9123456 FE\r\n"
+    "[Hosts]\r\n"
+    "PC-01=192.168.0.10\r\n"
+    "[System]\r\n"
+    "OperatingSystem=Windows XP 5.1.2600 Service Pack 3\r\n"
+    "MemoryMb=512\r\n"
+    "ProcessorCount=1\r\n"
+    "ProcessorName=Intel(R) Pentium(R) 4 CPU\r\n"
+    "ProcessorMhz=2400\r\n"
+    "[Clock]\r\n"
+    "Now=05.03.2004 09:07:03\r\n";
+
+inline const char kComputerNameKey[] =
+    "REGEDIT4\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
+    "\"ComputerName\"=\"PC-01\"\r\n";
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // what the program printed (UTF-8)
+};
+
+class FixtureMachine {
+ public:
+  FixtureMachine() {
+    std::filesystem::create_directories(dir_.path() / "program" / "DATE");
+    std::filesystem::create_directories(dir_.path() / "temp");
+    std::filesystem::create_directories(dir_.path() / "registry");
+    SetMachine(kDefaultMachine);
+    WriteBytes(File("registry/system.reg"), kComputerNameKey);
+    SetSettings("[Program]\r\nAutor=test\r\nClearThisFile=0\r\n");
+  }
+
+  std::string File(const std::string& relative) const { return (dir_.path() / relative).string(); }
+  std::string Folder() const { return dir_.path().string(); }
+  void SetMachine(const std::string& ini) { WriteBytes(File("machine.ini"), ini); }
+  void SetSettings(const std::string& ini) { WriteBytes(File("program/mevrix.ini"), ini); }
+  std::string Settings() const { return ReadBytes(File("program/mevrix.ini")); }
+  // The configuration file in the default output folder.
+  std::string Output(const std::string& name = "00A0C9123456") const { return ReadBytes(File("program/DATE/" + name)); }
+  std::string OutputPath(const std::string& name = "00A0C9123456") const { return File("program/DATE/" + name); }
+  std::string Messages() const { return ReadBytes(File("messages.txt")); }
+
+  // Runs the agent on this machine; `as_user` runs it with the rights of that user.
+  RunResult Run(const std::vector<std::string>& arguments = {}, const std::string& as_user = "") const {
+    std::string command = "INVENTORY_FIXTURE_MACHINE='" + Folder() + "' ";
+    if (!as_user.empty()) command += "setpriv --reuid=" + as_user + " --regid=nogroup --clear-groups ";
+    command += "'" + std::string(MEVRIX_BINARY) + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " 2>&1";
+    RunResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace test_support
