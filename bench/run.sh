@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the INI benchmark in its own Release tree and prints its figures.
+# Builds the benchmarks in their own Release tree and prints their figures.
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF >/dev/null
-cmake --build build-bench --target ini_bench
+cmake --build build-bench --target ini_bench agent_bench
 ./build-bench/bin/ini_bench
+echo
+./build-bench/bin/agent_bench

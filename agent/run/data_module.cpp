@@ -414,7 +414,12 @@ void TDataModule1::CollectList(collect::ListKind kind, const char* section, cons
   }
   const changes::PreviousList previous = changes::ReadPreviousList(file, section, list_comparison_);
   std::vector<std::string> found = collectors_.List(kind, context);
-  if (sorted) std::stable_sort(found.begin(), found.end());
+  // Sorted as the system sorts text: without regard to case.
+  if (sorted) {
+    std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+      return shared::text::FoldCase(a) < shared::text::FoldCase(b);
+    });
+  }
   changes::WriteListSection(file, changes_, list_comparison_, previous, section, prefix, found);
 }
 

@@ -55,9 +55,9 @@ TEST(FtpDelivery, FtpOpenConnectsWhereTheTargetSays) {
       // Read as a number's leading digits, this would reach the server.
       {"port with trailing junk", sites.Target(login, "/inv:" + port + "x"), ""},
       {"missing directory", sites.Target(login, "/absent:" + port), ""},
-      {"wrong password", sites.Target(std::string(FtpServer::kUser) + ":wrong@", "/inv:" + port), ""},
+      {"wrong password", sites.Target(std::string(FtpServer::kUser) + ":Wr0ngPw@", "/inv:" + port), ""},
       // The password ends at its "@"; the rest becomes the host and must not show either.
-      {"password with \"@\"", sites.Target(std::string(FtpServer::kUser) + ":wrong@Hidden@", "/inv:" + port), ""},
+      {"password with \"@\"", sites.Target(std::string(FtpServer::kUser) + ":Wr0ngPw@Hidden@", "/inv:" + port), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST(FtpDelivery, FtpOpenConnectsWhereTheTargetSays) {
       const std::string error = delivery.last_error().Text();
       EXPECT_FALSE(error.empty());
       for (const std::string& secret :
-           {std::string(FtpServer::kPassword), std::string("wrong"), std::string("Hidden")}) {
+           {std::string(FtpServer::kPassword), std::string("Wr0ngPw"), std::string("Hidden")}) {
         EXPECT_EQ(error.find(secret), std::string::npos) << error;
       }
     }

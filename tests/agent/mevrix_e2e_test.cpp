@@ -343,3 +343,80 @@ TEST(Mevrix, UnwritableOutputFolderFallsBackToTheTemporaryCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real machine: names the file after the primary adapter (or by the computer
+// name where no adapter qualifies) and finds nothing new on the second run.
+TEST(MevrixOnThisMachine, WritesARealFileAndASecondRunReportsNoChanges) {
+  test_support::TempDir dir;
+  const std::filesystem::path program = dir.path() / "mevrix";
+  std::filesystem::copy_file(MEVRIX_BINARY, program);
+  std::filesystem::create_directories(dir.path() / "home");
+  WriteBytes((dir.path() / "mevrix.ini").string(), "[Program]\r\nAutor=x\r\nClearThisFile=0\r\n");
+  std::filesystem::create_directories(dir.path() / "DATE");
+  const std::string command = "cd '" + dir.path().string() + "' && HOME='" + (dir.path() / "home").string() +
+                              "' XDG_CONFIG_HOME= ./mevrix < /dev/null 2>&1";
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> files = test_support::FolderEntries(dir.path() / "DATE");
+  ASSERT_EQ(files.size(), 1u);
+  const ProfileFile file = Parse(ReadBytes((dir.path() / "DATE" / files[0]).string()));
+  EXPECT_EQ(file.ReadString("Info", "MAC_Addr", ""), files[0]);
+  EXPECT_EQ(files[0].size(), 12u);
+  EXPECT_FALSE(file.ReadString("Info", "System", "").empty());
+  EXPECT_GT(file.ReadInteger("Computer", "Memory_in_Mb", 0), 0);
+  EXPECT_EQ(Values(file, "Config_changes"), std::vector<std::string>{"First start of mevrix for current User"});
+}
+
+}  // namespace
+
+#include "tests/support/ftp_server.h"
+
+namespace {
+
+TEST(MevrixOverFtp, FetchesCollectsAndSendsTheFileBack) {
+  FixtureMachine machine;
+  test_support::TempDir server_root;
+  std::filesystem::create_directories(server_root.path() / "inv");
+  WriteBytes((server_root.path() / "inv" / "00A0C9123456").string(),
+             "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=31\r\n[Computer]\r\nMemory_in_Mb=256\r\n");
+  test_support::FtpServer server(server_root.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string target = std::string("ftp://") + test_support::FtpServer::kUser + ":" +
+                             test_support::FtpServer::kPassword + "@127.0.0.1/inv:" + std::to_string(server.port());
+  machine.SetSettings("[Program]\r\nAutor=\r\nClearThisFile=0\r\nOutputDir=" + target + "\r\n");
+  const auto run = machine.Run();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find(test_support::FtpServer::kPassword), std::string::npos);  // the greeting masks it
+  EXPECT_NE(run.output.find("ftp://collector:***********@127.0.0.1/inv:"), std::string::npos) << run.output;
+  const ProfileFile sent = Parse(ReadBytes((server_root.path() / "inv" / "00A0C9123456").string()));
+  EXPECT_EQ(sent.ReadString("Info", "InventoryNumber", ""), "31");
+  EXPECT_EQ(Values(sent, "Config_changes").back(), "Computer\\Memory_in_Mb  has changed FROM :256 TO :512");
+  EXPECT_FALSE(std::filesystem::exists(machine.File("temp/00A0C9123456")));  // sent, so no copy is kept
+}
+
+TEST(MevrixOverFtp, UnreachableServerKeepsTheWorkingCopyForTheNextRun) {
+  FixtureMachine machine;
+  // A port nobody listens on: bind one and close it again.
+  test_support::TempDir server_root;
+  int port = 0;
+  {
+    test_support::FtpServer server(server_root.path());
+    port = server.port();
+  }
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=FTP://127.0.0.1/inv:" +
+                      std::to_string(port) + "\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile kept = Parse(ReadBytes(machine.File("temp/00A0C9123456")));
+  EXPECT_EQ(kept.ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+  // The next run goes on from the kept copy.
+  std::string ini = test_support::kDefaultMachine;
+  ini.replace(ini.find("MemoryMb=512"), 12, "MemoryMb=768");
+  ini.replace(ini.find("09:07:03"), 8, "10:00:00");
+  machine.SetMachine(ini);
+  ASSERT_EQ(machine.Run().status, 0);
+  EXPECT_EQ(Values(Parse(ReadBytes(machine.File("temp/00A0C9123456"))), "Config_changes").back(),
+            "Computer\\Memory_in_Mb  has changed FROM :512 TO :768");
+}
+
+}  // namespace

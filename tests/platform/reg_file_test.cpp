@@ -283,7 +283,9 @@ TEST(RegFile, WriteThenParseGivesTheSameModel) {
     ASSERT_NE(end, std::string::npos) << "line without CR LF at " << start;
     const std::string line = text.substr(start, end - start);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-    if (line.find(long_name) == std::string::npos) EXPECT_LE(line.size(), 80u) << line;
+    if (line.find(long_name) == std::string::npos) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
     start = end + 2;
   }
 }
