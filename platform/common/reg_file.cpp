@@ -124,7 +124,7 @@ std::optional<std::string> ParseQuoted(std::string_view text, size_t& end) {
       end = i + 1;
       return out;
     }
-    if (c == '\\' && i + 1 < text.size()) {
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
       out += text[++i];
     } else {
       out += c;

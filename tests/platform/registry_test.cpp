@@ -183,18 +183,23 @@ TEST(LinuxRegistry, CreatesNothingUntilTheFirstChange) {
 }
 
 TEST(LinuxRegistry, KeepsMachineKeysInTheUserFolderWhenTheMachineFolderCannotBeMade) {
-  LinuxFolders place;
-  WriteBytes(place.dir.File("blocker"), "a file where a folder should be");
-  place.folders.machine = place.dir.File("blocker/mevrix");
-  {
+  for (const bool blocked_before_start : {true, false}) {
+    SCOPED_TRACE(blocked_before_start ? "blocked before the start" : "blocked while running");
+    LinuxFolders place;
+    place.folders.machine = place.dir.File("blocker/mevrix");
+    auto block = [&] { WriteBytes(place.dir.File("blocker"), "a file where a folder should be"); };
+    if (blocked_before_start) block();
+    {
+      LinuxRegistry registry(place.folders);
+      if (!blocked_before_start) block();
+      ASSERT_TRUE(registry.CreateKey(kLm, "Software\\Mevrix"));
+      ASSERT_TRUE(registry.WriteValue(kLm, "Software\\Mevrix", "Id", RegValue::Dword(7)));
+      EXPECT_EQ(registry.machine_file(), place.dir.File("config/mevrix/registry-machine.reg"));
+    }
+    EXPECT_TRUE(fs::exists(place.dir.File("config/mevrix/registry-machine.reg")));
     LinuxRegistry registry(place.folders);
-    ASSERT_TRUE(registry.CreateKey(kLm, "Software\\Mevrix"));
-    ASSERT_TRUE(registry.WriteValue(kLm, "Software\\Mevrix", "Id", RegValue::Dword(7)));
-    EXPECT_EQ(registry.machine_file(), place.dir.File("config/mevrix/registry-machine.reg"));
+    EXPECT_EQ(registry.ReadValue(kLm, "Software\\Mevrix", "Id"), RegValue::Dword(7));
   }
-  EXPECT_TRUE(fs::exists(place.dir.File("config/mevrix/registry-machine.reg")));
-  LinuxRegistry registry(place.folders);
-  EXPECT_EQ(registry.ReadValue(kLm, "Software\\Mevrix", "Id"), RegValue::Dword(7));
 }
 
 TEST(LinuxRegistry, UndoesAChangeItsFileCannotTake) {
