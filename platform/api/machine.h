@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/api/ftp_client.h"
+#include "platform/api/hardware.h"
 #include "platform/api/registry.h"
 #include "shared/text/date_time.h"
 #include "shared/util/clock.h"
@@ -79,6 +80,13 @@ class Machine {
   virtual Network& network() = 0;
   virtual Dialogs& dialogs() = 0;
   virtual SystemInfo& system() = 0;
+  virtual Processor& processor() = 0;
+  virtual Volumes& volumes() = 0;
+  // Nothing on a machine that is no Windows system.
+  virtual WindowsInfo* windows() = 0;
+  // A new handle on the disk driver's SMART interface.
+  virtual std::unique_ptr<SmartDevice> NewSmartDevice() = 0;
+  virtual Programs& programs() = 0;
   virtual const shared::Clock& clock() = 0;
   virtual shared::text::DateTimeFormats date_time_formats() = 0;
   virtual std::unique_ptr<FtpClient> NewFtpClient() = 0;

@@ -43,7 +43,8 @@ struct MemoryRegistry::Node {
       for (const auto& value : values) key.entries.push_back({value.name, value.value});
       file.keys.push_back(std::move(key));
     }
-    for (const auto& child : children) child->Export(root, path.empty() ? child->name : path + '\\' + child->name, file);
+    for (const auto& child : children)
+      child->Export(root, path.empty() ? child->name : path + '\\' + child->name, file);
   }
 };
 
@@ -152,7 +153,8 @@ bool MemoryRegistry::DeleteValue(RegRoot root, std::string_view path, std::strin
   Node* node = Find(root, path);
   if (!node) return false;
   const std::string key = FoldCase(name);
-  const auto it = std::find_if(node->values.begin(), node->values.end(), [&](const auto& v) { return v.folded == key; });
+  const auto it =
+      std::find_if(node->values.begin(), node->values.end(), [&](const auto& v) { return v.folded == key; });
   if (it == node->values.end()) return false;
   node->values.erase(it);
   return true;

@@ -56,7 +56,8 @@ struct DecodedText {
 };
 
 DecodedText Decode(std::string_view bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     return {Utf16LeToCp1251(bytes.substr(2))};
   }
   // A UTF-16 file that lost its byte-order mark still starts with an ASCII letter.
@@ -313,7 +314,8 @@ std::string ValueText(const std::string& prefix, const RegValue& value) {
   std::string bytes;
   switch (value.type) {
     case RegType::kString:
-      if (value.data.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) return prefix + Quoted(value.data);
+      if (value.data.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
+        return prefix + Quoted(value.data);
       // A line break cannot stand between quotes; hex(1) keeps the text whole.
       type = "hex(1):";
       bytes = value.data + '\0';

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/api/system_clock.h"
+#include "platform/linux/linux_hardware.h"
 #include "platform/linux/linux_registry.h"
 #include "shared/text/codepage.h"
 
@@ -176,7 +177,11 @@ class LinuxSystemInfo final : public SystemInfo {
 
 class LinuxMachine final : public Machine {
  public:
-  LinuxMachine() : registry_(LinuxRegistry::FromEnvironment()) {}
+  LinuxMachine()
+      : registry_(LinuxRegistry::FromEnvironment()),
+        processor_(CreateLinuxProcessor()),
+        volumes_(CreateLinuxVolumes()),
+        programs_(CreateLinuxPrograms()) {}
   Identity& identity() override { return identity_; }
   Registry& registry() override { return *registry_; }
   Network& network() override { return network_; }
@@ -186,6 +191,11 @@ class LinuxMachine final : public Machine {
   shared::text::DateTimeFormats date_time_formats() override { return LocaleDateTimeFormats(); }
   std::unique_ptr<FtpClient> NewFtpClient() override { return CreateFtpClient(); }
   void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+  Processor& processor() override { return *processor_; }
+  Volumes& volumes() override { return *volumes_; }
+  WindowsInfo* windows() override { return nullptr; }
+  std::unique_ptr<SmartDevice> NewSmartDevice() override { return CreateLinuxSmartDevice(); }
+  Programs& programs() override { return *programs_; }
 
  private:
   LinuxIdentity identity_;
@@ -193,6 +203,9 @@ class LinuxMachine final : public Machine {
   LinuxNetwork network_;
   TerminalDialogs dialogs_;
   LinuxSystemInfo system_;
+  std::unique_ptr<Processor> processor_;
+  std::unique_ptr<Volumes> volumes_;
+  std::unique_ptr<Programs> programs_;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ bool SamePath(const std::vector<std::string_view>& a, const std::vector<std::str
 }
 
 shared::Status CreateFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
     if (!FolderExists(folder)) {
       if (auto made = CreateFolder(folder); !made.ok()) return made;
@@ -91,12 +91,23 @@ std::string EscapeDesktop(std::string_view text, bool exec) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '%': out += exec ? "%%" : "%"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '%':
+        out += exec ? "%%" : "%";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -110,12 +121,24 @@ std::string UnescapeDesktop(std::string_view text, bool exec) {
       continue;
     }
     switch (text[++i]) {
-      case 's': plain += ' '; break;
-      case 'n': plain += '\n'; break;
-      case 'r': plain += '\r'; break;
-      case 't': plain += '\t'; break;
-      case '\\': plain += '\\'; break;
-      default: plain += '\\'; plain += text[i];
+      case 's':
+        plain += ' ';
+        break;
+      case 'n':
+        plain += '\n';
+        break;
+      case 'r':
+        plain += '\r';
+        break;
+      case 't':
+        plain += '\t';
+        break;
+      case '\\':
+        plain += '\\';
+        break;
+      default:
+        plain += '\\';
+        plain += text[i];
     }
   }
   if (!exec) return plain;
@@ -185,7 +208,8 @@ std::vector<DesktopEntry> ReadDesktopEntries(const std::string& folder) {
   for (const auto& file : files) {
     auto entry = ReadDesktopEntry(file);
     if (!entry) continue;
-    const bool taken = std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return EqualNoCase(e.name, entry->name); });
+    const bool taken =
+        std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return EqualNoCase(e.name, entry->name); });
     if (!taken) entries.push_back(std::move(*entry));
   }
   return entries;
@@ -200,7 +224,8 @@ std::optional<DesktopEntry> FindDesktopEntry(const std::string& folder, std::str
 
 std::string DesktopFileName(std::string_view value_name) {
   std::string file;
-  for (char c : value_name) file += c == '/' || c == '\0' ? '_' : static_cast<char>(LowerCase(static_cast<unsigned char>(c)));
+  for (char c : value_name)
+    file += c == '/' || c == '\0' ? '_' : static_cast<char>(LowerCase(static_cast<unsigned char>(c)));
   return file + std::string(kDesktopSuffix);
 }
 
@@ -276,17 +301,22 @@ bool LinuxRegistry::Change(RegRoot root, const std::function<bool(MemoryRegistry
 bool LinuxRegistry::KeyExists(RegRoot root, std::string_view path) {
   const auto parts = SplitRegPath(path);
   switch (PlaceOf(root, parts)) {
-    case Place::kRun: return FolderExists(autostart_);
-    case Place::kBelowRun: return false;
-    default: return HoldsSpecialKey(root, parts) || Store(root).tree().KeyExists(root, path);
+    case Place::kRun:
+      return FolderExists(autostart_);
+    case Place::kBelowRun:
+      return false;
+    default:
+      return HoldsSpecialKey(root, parts) || Store(root).tree().KeyExists(root, path);
   }
 }
 
 bool LinuxRegistry::CreateKey(RegRoot root, std::string_view path) {
   const auto parts = SplitRegPath(path);
   switch (PlaceOf(root, parts)) {
-    case Place::kRun: return CreateFolders(autostart_).ok();
-    case Place::kBelowRun: return false;
+    case Place::kRun:
+      return CreateFolders(autostart_).ok();
+    case Place::kBelowRun:
+      return false;
     default:
       if (KeyExists(root, path)) return true;
       return Change(root, [&](MemoryRegistry& tree) { return tree.CreateKey(root, path); });
@@ -315,7 +345,8 @@ std::vector<std::string> LinuxRegistry::ValueNames(RegRoot root, std::string_vie
       for (auto& entry : ReadDesktopEntries(autostart_)) names.push_back(std::move(entry.name));
       return names;
     }
-    case Place::kBelowRun: return {};
+    case Place::kBelowRun:
+      return {};
     case Place::kComputerName: {
       std::vector<std::string> names = {std::string(kComputerNameValue)};
       for (auto& name : Store(root).tree().ValueNames(root, path)) {
@@ -323,7 +354,8 @@ std::vector<std::string> LinuxRegistry::ValueNames(RegRoot root, std::string_vie
       }
       return names;
     }
-    default: return Store(root).tree().ValueNames(root, path);
+    default:
+      return Store(root).tree().ValueNames(root, path);
   }
 }
 
@@ -333,11 +365,13 @@ std::optional<RegValue> LinuxRegistry::ReadValue(RegRoot root, std::string_view 
     case Place::kRun:
       if (auto entry = FindDesktopEntry(autostart_, name)) return RegValue::String(std::move(entry->exec));
       return std::nullopt;
-    case Place::kBelowRun: return std::nullopt;
+    case Place::kBelowRun:
+      return std::nullopt;
     case Place::kComputerName:
       if (EqualNoCase(name, kComputerNameValue)) return RegValue::String(HostName());
       [[fallthrough]];
-    default: return Store(root).tree().ReadValue(root, path, name);
+    default:
+      return Store(root).tree().ReadValue(root, path, name);
   }
 }
 
@@ -353,13 +387,13 @@ bool LinuxRegistry::WriteValue(RegRoot root, std::string_view path, std::string_
         const std::string existing = autostart_ + "/" + Utf8ToCp1251(entry->file.filename().string());
         if (Cp1251ToUtf8(existing) == entry->file.string()) file = existing;
       }
-      const std::string content = std::string(kDesktopGroup) + "\nType=Application\nName=" +
-                                  EscapeDesktop(Cp1251ToUtf8(name), false) +
-                                  "\nExec=" + EscapeDesktop(Cp1251ToUtf8(value.data), true) + "\n" +
-                                  std::string(kWrittenByUs) + "\n";
+      const std::string content =
+          std::string(kDesktopGroup) + "\nType=Application\nName=" + EscapeDesktop(Cp1251ToUtf8(name), false) +
+          "\nExec=" + EscapeDesktop(Cp1251ToUtf8(value.data), true) + "\n" + std::string(kWrittenByUs) + "\n";
       return ReplaceFile(file, content).ok();
     }
-    case Place::kBelowRun: return false;
+    case Place::kBelowRun:
+      return false;
     case Place::kComputerName:
       if (EqualNoCase(name, kComputerNameValue)) return false;
       [[fallthrough]];
@@ -380,11 +414,13 @@ bool LinuxRegistry::DeleteValue(RegRoot root, std::string_view path, std::string
       std::error_code error;
       return entry && fs::remove(entry->file, error);
     }
-    case Place::kBelowRun: return false;
+    case Place::kBelowRun:
+      return false;
     case Place::kComputerName:
       if (EqualNoCase(name, kComputerNameValue)) return false;
       [[fallthrough]];
-    default: return Change(root, [&](MemoryRegistry& tree) { return tree.DeleteValue(root, path, name); });
+    default:
+      return Change(root, [&](MemoryRegistry& tree) { return tree.DeleteValue(root, path, name); });
   }
 }
 

@@ -23,7 +23,8 @@ void PrintTo(const RegFile& file, std::ostream* out) {
     return shown;
   };
   for (const auto& key : file.keys) {
-    *out << "\n[" << (key.remove ? "-" : "") << (key.root == RegRoot::kLocalMachine ? "LM" : "CU") << ":" << text(key.path) << "]";
+    *out << "\n[" << (key.remove ? "-" : "") << (key.root == RegRoot::kLocalMachine ? "LM" : "CU") << ":"
+         << text(key.path) << "]";
     for (const auto& entry : key.entries) {
       *out << "\n  '" << text(entry.name) << "' ";
       if (entry.value) {
@@ -114,7 +115,9 @@ TEST(RegFile, ParseGivesTheModelOfEveryLineForm) {
              {Set("quote \"name\"", "C:\\dir\\"), Set("unknown escape", "a\\nb"), Set("", "default")})}}},
       {"dwords in either case and short",
        Crlf("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=dword:0000abcd\n\"b\"=DWORD:FFFFFFFF\n\"c\"=dword:1\n"),
-       {{Key(kLm, "A", {Set("a", RegValue::Dword(0xabcd)), Set("b", RegValue::Dword(0xffffffff)), Set("c", RegValue::Dword(1))})}}},
+       {{Key(
+           kLm, "A",
+           {Set("a", RegValue::Dword(0xabcd)), Set("b", RegValue::Dword(0xffffffff)), Set("c", RegValue::Dword(1))})}}},
       {"hex types with code page 1251 text",
        Crlf(R"(REGEDIT4
 [HKEY_LOCAL_MACHINE\A]
@@ -135,7 +138,8 @@ TEST(RegFile, ParseGivesTheModelOfEveryLineForm) {
               Set("sz", Typed(RegType::kString, "a\r\nb")), Set("dw", RegValue::Dword(0x201)),
               Set("qword", Typed(RegType::kOther, Bytes({1, 0, 0, 0, 0, 0, 0, 0}))),
               Set("none", Typed(RegType::kOther, ""))})}}},
-      {"continuation on the last line", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex:01,\\",
+      {"continuation on the last line",
+       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"a\"=hex:01,\\",
        {{Key(kLm, "A", {Set("a", Typed(RegType::kBinary, "\x01"))})}}},
       {"deletions; values after a deleted key belong to no key",
        Crlf(R"(REGEDIT4
@@ -194,7 +198,8 @@ random text
        {{Key(kCu, Ru("Программы"),
              {Set(Ru("Имя"), Ru("Значение ??")), Set("exp", Typed(RegType::kExpandString, "%A%")),
               Set("multi", Typed(RegType::kMultiString, Bytes({0xdf, 0, 'b', 0, 0})))})}}},
-      {"UTF-8 with byte-order mark", "\xEF\xBB\xBFREGEDIT4\r\n[HKEY_CURRENT_USER\\\xD0\xAF]\r\n",
+      {"UTF-8 with byte-order mark",
+       "\xEF\xBB\xBFREGEDIT4\r\n[HKEY_CURRENT_USER\\\xD0\xAF]\r\n",
        {{Key(kCu, Ru("Я"))}}},
   };
   for (const auto& c : cases) {
@@ -243,7 +248,8 @@ TEST(RegFile, ParseSurvivesTruncatedAndMangledFiles) {
 
 TEST(RegFile, WriteGivesRegedit4Text) {
   const RegFile file{{Key(kCu, "Software\\A", {Set("", "x"), Set("n", RegValue::Dword(0xabcd)), Deleted("old")}),
-                      Removed(kLm, "Software\\B"), Key(kLm, "", {Set("bin", Typed(RegType::kBinary, Bytes({0, 0xff})))})}};
+                      Removed(kLm, "Software\\B"),
+                      Key(kLm, "", {Set("bin", Typed(RegType::kBinary, Bytes({0, 0xff})))})}};
   EXPECT_EQ(WriteRegFile(file),
             "REGEDIT4\r\n"
             "\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n@=\"x\"\r\n\"n\"=dword:0000abcd\r\n\"old\"=-\r\n"
@@ -295,8 +301,9 @@ TEST(RegFile, ParseReadsRealExports) {
   ASSERT_TRUE(print.ok()) << print.error().Text();
   ASSERT_EQ(print->keys.size(), 13u);
   EXPECT_EQ(print->keys[0], Key(kLm, "SYSTEM\\CurrentControlSet\\Control\\Print"));
-  EXPECT_EQ(print->keys[5], Key(kLm, "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows 4.0\\Print Processors\\winprint",
-                                {Set("Driver", "winprint.dll")}));
+  EXPECT_EQ(print->keys[5],
+            Key(kLm, "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows 4.0\\Print Processors\\winprint",
+                {Set("Driver", "winprint.dll")}));
   EXPECT_EQ(print->keys.back(), Key(kLm, "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers",
                                     {Set("DefaultSpoolDirectory", "C:\\windows\\system32\\spool\\printers")}));
 

@@ -81,8 +81,10 @@ TEST(MemoryRegistry, RefusesChangesWhereThereIsNothingToChange) {
     std::function<bool(MemoryRegistry&)> change;
   };
   const std::vector<Case> cases = {
-      {"write into a missing key", [](MemoryRegistry& r) { return r.WriteValue(kLm, "K\\Missing", "v", RegValue::String("x")); }},
-      {"write into the other root", [](MemoryRegistry& r) { return r.WriteValue(kCu, "K", "v", RegValue::String("x")); }},
+      {"write into a missing key",
+       [](MemoryRegistry& r) { return r.WriteValue(kLm, "K\\Missing", "v", RegValue::String("x")); }},
+      {"write into the other root",
+       [](MemoryRegistry& r) { return r.WriteValue(kCu, "K", "v", RegValue::String("x")); }},
       {"delete a missing value", [](MemoryRegistry& r) { return r.DeleteValue(kLm, "K", "missing"); }},
       {"delete a missing key", [](MemoryRegistry& r) { return r.DeleteKey(kLm, "K\\Missing"); }},
       {"delete the root", [](MemoryRegistry& r) { return r.DeleteKey(kLm, "\\"); }},
@@ -119,11 +121,13 @@ TEST(MemoryRegistry, LoadAppliesExportsInOrder) {
   ASSERT_EQ(subkeys.size(), 15u);
   EXPECT_EQ((Names{subkeys[0], subkeys[1], subkeys[2], subkeys[7]}), (Names{"0", "1", "10", "2"}));
 
-  LoadText(registry,
-           "REGEDIT4\r\n[-HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\1]\r\n"
-           "[HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n\"FeatureSet\"=-\r\n\"~MHZ\"=dword:00000001\r\n");
+  LoadText(
+      registry,
+      "REGEDIT4\r\n[-HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\1]\r\n"
+      "[HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n\"FeatureSet\"=-\r\n\"~MHZ\"=dword:00000001\r\n");
   EXPECT_FALSE(registry.KeyExists(kLm, cpu + "\\1"));
-  EXPECT_EQ(registry.ValueNames(kLm, cpu + "\\0"), (Names{"Identifier", "ProcessorNameString", "VendorIdentifier", "~MHz"}));
+  EXPECT_EQ(registry.ValueNames(kLm, cpu + "\\0"),
+            (Names{"Identifier", "ProcessorNameString", "VendorIdentifier", "~MHz"}));
   EXPECT_EQ(registry.ReadValue(kLm, cpu + "\\0", "~MHz"), RegValue::Dword(1));
 }
 
@@ -234,8 +238,9 @@ TEST(LinuxRegistry, ComputerNameKeyGivesTheHostNameReadOnly) {
   LinuxFolders place;
   {
     LinuxRegistry registry(place.folders);
-    EXPECT_EQ(registry.ReadValue(kLm, "\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "computername"),
-              RegValue::String(HostName()));
+    EXPECT_EQ(
+        registry.ReadValue(kLm, "\\SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "computername"),
+        RegValue::String(HostName()));
     EXPECT_TRUE(registry.KeyExists(kLm, "System\\CurrentControlSet"));
     EXPECT_EQ(registry.Subkeys(kLm, "System\\CurrentControlSet\\Control"), Names{"ComputerName"});
     EXPECT_FALSE(registry.WriteValue(kLm, kComputerName, "ComputerName", RegValue::String("OTHER")));
@@ -300,7 +305,8 @@ TEST(LinuxRegistry, RunKeyListsTheDesktopEntriesOfOtherPrograms) {
       {"firefox.desktop", "[Desktop Entry]\nName=Firefox\nName[ru]=Огнелис\nExec=firefox %u\n"},
       {"hidden.desktop", "[Desktop Entry]\nName=Hidden\nExec=hidden\nHidden=true\n"},
       {"notes.txt", "[Desktop Entry]\nName=Notes\nExec=notes\n"},
-      {"noname.desktop", "# no Name=\n[Desktop Entry]\r\nExec = tool\\s--flag 100%%\r\n[Desktop Action New]\nName=Action\n"},
+      {"noname.desktop",
+       "# no Name=\n[Desktop Entry]\r\nExec = tool\\s--flag 100%%\r\n[Desktop Action New]\nName=Action\n"},
       {"Загрузка.desktop", "[Desktop Entry]\nName=Загрузка\nExec=/usr/bin/загрузка\n"},
   };
   for (const auto& e : entries) WriteBytes(place.autostart + "/" + e.file, e.content);
@@ -369,7 +375,8 @@ TEST(FixtureRegistry, SecondInstanceSeesWhatTheFirstLeft) {
     const auto registry = fixture.Open();
     ASSERT_TRUE(registry);
     ASSERT_TRUE(registry->DeleteKey(kLm, monitors + "\\Local Port"));
-    ASSERT_TRUE(registry->DeleteValue(kLm, "System\\CurrentControlSet\\Control\\Print\\Printers", "DefaultSpoolDirectory"));
+    ASSERT_TRUE(
+        registry->DeleteValue(kLm, "System\\CurrentControlSet\\Control\\Print\\Printers", "DefaultSpoolDirectory"));
     ASSERT_TRUE(registry->CreateKey(kCu, "Software\\Mevrix"));
     ASSERT_TRUE(registry->WriteValue(kCu, "Software\\Mevrix", "Runs", RegValue::Dword(1)));
     EXPECT_EQ(registry->state_file(), fixture.folder + "/registry.state.reg");
@@ -383,8 +390,9 @@ TEST(FixtureRegistry, SecondInstanceSeesWhatTheFirstLeft) {
   EXPECT_EQ(registry->ValueNames(kLm, "System\\CurrentControlSet\\Control\\Print\\Printers"), Names{});
   EXPECT_EQ(registry->ReadValue(kCu, "Software\\Mevrix", "Runs"), RegValue::Dword(1));
   EXPECT_FALSE(registry->KeyExists(kLm, "Software\\Late"));
-  EXPECT_EQ(registry->ReadValue(kLm, "System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Print Processors\\wineps",
-                                "Driver"),
+  EXPECT_EQ(registry->ReadValue(
+                kLm, "System\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Print Processors\\wineps",
+                "Driver"),
             RegValue::String("wineps.drv"));
 }
 
