@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/api/file_system.h"
 #include "platform/linux/linux_hardware.h"
 #include "shared/text/codepage.h"
 
@@ -44,6 +45,8 @@ class LinuxPrograms final : public Programs {
     return shared::Status::Ok();
   }
 
+  std::optional<std::uint64_t> FileSizeOf(const std::string& path) override { return FileSize(path); }
+
   std::vector<std::string> ListFiles(const std::string& folder) override {
     std::vector<std::string> names;
     std::error_code error;
@@ -55,28 +58,8 @@ class LinuxPrograms final : public Programs {
   }
 };
 
-class LinuxNoVolumes final : public Volumes {
- public:
-  std::uint32_t LogicalDrives() override { return 0; }
-  DriveType TypeOf(char) override { return DriveType::kNoRootDir; }
-  std::optional<VolumeInfo> Info(char) override { return std::nullopt; }
-  std::optional<DiskSpace> Space(char) override { return std::nullopt; }
-  std::optional<std::string> RemoteName(char) override { return std::nullopt; }
-};
-
-class LinuxNoSmart final : public SmartDevice {
- public:
-  bool Open() override { return false; }
-  std::optional<std::uint8_t> GetVersion() override { return std::nullopt; }
-  bool SendCommand(int, const DriveCommand&) override { return false; }
-  std::optional<std::string> ReadData(int, const DriveCommand&) override { return std::nullopt; }
-  void Close() override {}
-};
-
 }  // namespace
 
 std::unique_ptr<Programs> CreateLinuxPrograms() { return std::make_unique<LinuxPrograms>(); }
-std::unique_ptr<Volumes> CreateLinuxVolumes() { return std::make_unique<LinuxNoVolumes>(); }
-std::unique_ptr<SmartDevice> CreateLinuxSmartDevice() { return std::make_unique<LinuxNoSmart>(); }
 
 }  // namespace platform
