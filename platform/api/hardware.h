@@ -114,6 +114,9 @@ class Programs {
   // Starts a program and does not wait for it; the program runs on after the caller ends.
   virtual shared::Status StartDetached(const std::string& program, const std::string& parameters,
                                        const std::string& working_folder) = 0;
+  // The path under which the local file system finds a path of this system (the
+  // same text on a real machine; a fixture maps "X:\..." into its folder).
+  virtual std::string LocalPath(const std::string& path) = 0;
   // Size of a file named by a path of this system; nothing when there is none.
   virtual std::optional<std::uint64_t> FileSizeOf(const std::string& path) = 0;
   // Names of the files in a folder (normal, read-only, hidden and system files), in

@@ -12,7 +12,8 @@
 
 namespace platform {
 
-enum class RegRoot { kLocalMachine, kCurrentUser };
+// HKEY_DYN_DATA exists on the 95/98 family only.
+enum class RegRoot { kLocalMachine, kCurrentUser, kDynData };
 
 enum class RegType { kString, kExpandString, kDword, kBinary, kMultiString, kOther };
 

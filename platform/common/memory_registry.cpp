@@ -48,13 +48,22 @@ struct MemoryRegistry::Node {
   }
 };
 
-MemoryRegistry::MemoryRegistry() : local_machine_(std::make_unique<Node>()), current_user_(std::make_unique<Node>()) {}
+MemoryRegistry::MemoryRegistry()
+    : local_machine_(std::make_unique<Node>()), current_user_(std::make_unique<Node>()), dyn_data_(std::make_unique<Node>()) {}
 MemoryRegistry::~MemoryRegistry() = default;
 MemoryRegistry::MemoryRegistry(MemoryRegistry&&) noexcept = default;
 MemoryRegistry& MemoryRegistry::operator=(MemoryRegistry&&) noexcept = default;
 
 MemoryRegistry::Node& MemoryRegistry::RootNode(RegRoot root) const {
-  return root == RegRoot::kLocalMachine ? *local_machine_ : *current_user_;
+  switch (root) {
+    case RegRoot::kLocalMachine:
+      return *local_machine_;
+    case RegRoot::kCurrentUser:
+      return *current_user_;
+    case RegRoot::kDynData:
+      break;
+  }
+  return *dyn_data_;
 }
 
 MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, std::string_view path) const {
@@ -69,6 +78,7 @@ MemoryRegistry::Node* MemoryRegistry::Find(RegRoot root, std::string_view path) 
 void MemoryRegistry::Clear() {
   local_machine_ = std::make_unique<Node>();
   current_user_ = std::make_unique<Node>();
+  dyn_data_ = std::make_unique<Node>();
 }
 
 void MemoryRegistry::Load(const RegFile& file) {
@@ -92,6 +102,7 @@ RegFile MemoryRegistry::Export() const {
   RegFile file;
   local_machine_->Export(RegRoot::kLocalMachine, "", file);
   current_user_->Export(RegRoot::kCurrentUser, "", file);
+  dyn_data_->Export(RegRoot::kDynData, "", file);
   return file;
 }
 

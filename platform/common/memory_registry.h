@@ -48,6 +48,7 @@ class MemoryRegistry : public Registry {
 
   std::unique_ptr<Node> local_machine_;
   std::unique_ptr<Node> current_user_;
+  std::unique_ptr<Node> dyn_data_;
 };
 
 }  // namespace platform

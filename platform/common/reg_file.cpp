@@ -15,6 +15,7 @@ constexpr std::string_view kHeader4 = "REGEDIT4";
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
 constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
+constexpr std::string_view kDynData = "HKEY_DYN_DATA";
 // Regedit wraps a hex list once a line has reached this column.
 constexpr size_t kHexWrapColumn = 77;
 
@@ -112,6 +113,7 @@ std::optional<unsigned> ParseHexNumber(std::string_view text, size_t max_digits)
 std::optional<RegRoot> ParseRoot(std::string_view name) {
   if (EqualNoCase(name, kLocalMachine) || EqualNoCase(name, "HKLM")) return RegRoot::kLocalMachine;
   if (EqualNoCase(name, kCurrentUser) || EqualNoCase(name, "HKCU")) return RegRoot::kCurrentUser;
+  if (EqualNoCase(name, kDynData) || EqualNoCase(name, "HKDD")) return RegRoot::kDynData;
   return std::nullopt;
 }
 
@@ -376,7 +378,7 @@ std::string WriteRegFile(const RegFile& file) {
   for (const auto& key : file.keys) {
     out += "\r\n[";
     if (key.remove) out += '-';
-    out += key.root == RegRoot::kLocalMachine ? kLocalMachine : kCurrentUser;
+    out += key.root == RegRoot::kLocalMachine ? kLocalMachine : key.root == RegRoot::kCurrentUser ? kCurrentUser : kDynData;
     if (!key.path.empty()) out += '\\' + key.path;
     out += "]\r\n";
     if (key.remove) continue;

@@ -45,6 +45,7 @@ class LinuxPrograms final : public Programs {
     return shared::Status::Ok();
   }
 
+  std::string LocalPath(const std::string& path) override { return path; }
   std::optional<std::uint64_t> FileSizeOf(const std::string& path) override { return FileSize(path); }
 
   std::vector<std::string> ListFiles(const std::string& folder) override {
