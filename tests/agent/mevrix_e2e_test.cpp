@@ -73,6 +73,15 @@ TEST(Mevrix, SettingsThatAreNoNumbersGiveTheirDefaults) {
   EXPECT_FALSE(output.HasKey("Computer", "Drive_6"));
 }
 
+TEST(Mevrix, OutputFolderWrittenWithBackslashesWorksHere) {
+  FixtureMachine machine;
+  std::string folder = machine.File("program/OUT");
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  machine.SetSettings("[Program]\r\nAutor=x\r\nOutputDir=" + folder + "\\\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  EXPECT_TRUE(std::filesystem::exists(machine.File("program/OUT/00A0C9123456")));
+}
+
 TEST(Mevrix, UnreadableSettingsFileEndsTheRun) {
   FixtureMachine machine;
   std::filesystem::remove(machine.File("program/mevrix.ini"));
