@@ -78,6 +78,17 @@ std::string FormatDateTime(std::string_view pattern, const DateTime& value) {
   return out;
 }
 
+std::string FormatThousands(long long value, char separator) {
+  const bool negative = value < 0;
+  std::string digits = std::to_string(negative ? -value : value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  return negative ? "-" + out : out;
+}
+
 std::string RecordDate(const DateTime& value) {
   return std::to_string(value.day) + "." + Number(value.month, 2) + "." + Number(value.year, 4);
 }

@@ -24,7 +24,12 @@ struct DateTime {
 struct DateTimeFormats {
   std::string short_date = "dd.mm.yyyy";
   std::string long_time = "hh:mm:ss";
+  // Groups the thousands of whole numbers (a no-break space in code page 1251).
+  char thousands_separator = '\xA0';
 };
+
+// A whole number with the thousands grouped: 40000 -> "40 000".
+std::string FormatThousands(long long value, char separator);
 
 // Formats with the pattern letters d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, z,
 // zzz (any letter case); "m" right after an hour means minutes; text in single or
