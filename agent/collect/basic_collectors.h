@@ -18,6 +18,7 @@ class BasicCollectors : public Collectors {
   DriveScan Drives(int min_drv, int max_drv, int free_alarm_percent) override;
   void Smart(shared::ini::ProfileFile& file, changes::ChangeList& changes) override;
   std::vector<std::string> List(ListKind kind, ListContext& context) override;
+  void Additional(shared::ini::ProfileFile&, ListContext&) override {}
 
  private:
   std::vector<std::string> RunKeys();

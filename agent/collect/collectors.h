@@ -26,6 +26,7 @@ struct DriveScan {
   std::vector<std::string> lines;        // one per drive number from min_drv to max_drv
   std::vector<long long> fixed_free_mb;  // free space of each fixed disk, truncated to whole Mb
   std::vector<std::string> alarms;       // fixed disks below the free-space percentage
+  std::array<double, 26> size_gb{};      // total size of each letter A..Z in thousands of Mb
 };
 
 enum class ListKind {
@@ -36,7 +37,6 @@ enum class ListKind {
   kWindowsSoft,
   kRemoteAccess,
   kPostAccounts,
-  kAdditional,
   kSharing,
 };
 
@@ -47,7 +47,10 @@ struct ListContext {
   int scan_nt_service = 0;
   int remove_shared_dirs = 0;
   std::vector<std::string> additional_software;  // name=value lines of the settings file
-  std::string record_date;                       // [Additional] Record_Date of the previous run
+  std::string address_name;                      // the primary address or the computer-name form
+  std::string computer_name;
+  std::string temp_folder;
+  std::array<double, 26> drive_size_gb{};        // size of each drive letter in thousands of Mb
 };
 
 class Collectors {
@@ -61,6 +64,8 @@ class Collectors {
   // Writes [S.M.A.R.T.] itself: it compares drive by drive.
   virtual void Smart(shared::ini::ProfileFile& file, changes::ChangeList& changes) = 0;
   virtual std::vector<std::string> List(ListKind kind, ListContext& context) = 0;
+  // The additional module harvests into the file itself (several sections, numbered keys).
+  virtual void Additional(shared::ini::ProfileFile& file, ListContext& context) = 0;
 };
 
 }  // namespace agent::collect

@@ -22,10 +22,9 @@ FixedDisk SpaceOf(platform::Volumes& volumes, char letter) {
 
 }  // namespace
 
-DriveReport GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int free_alarm_percent,
+collect::DriveScan GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int free_alarm_percent,
                       char thousands_separator) {
-  DriveReport report;
-  auto& scan = report.scan;
+  collect::DriveScan scan;
   for (int n = min_drv; n <= max_drv; ++n) {
     const char letter = static_cast<char>('A' + n - 1);
     std::string text = std::string(1, letter) + ":\\";
@@ -55,7 +54,7 @@ DriveReport GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int 
         text += " Hard Disk(" + info.label + "),Serial " + serial + ", " +
                 shared::text::FormatThousands(disk.total_mb, thousands_separator) + " Mb " + info.file_system +
                 " (free " + shared::text::FormatThousands(disk.free_mb, thousands_separator) + " Mb) ";
-        report.size_gb[static_cast<size_t>(n - 1)] = static_cast<double>(disk.total_mb) / 1000.0;
+        scan.size_gb[static_cast<size_t>(n - 1)] = static_cast<double>(disk.total_mb) / 1000.0;
         scan.total_hdd_mb += disk.total_mb;
         scan.fixed_free_mb.push_back(disk.free_mb);
         if (disk.free_mb * 100 < static_cast<long long>(free_alarm_percent) * disk.total_mb) {
@@ -74,9 +73,9 @@ DriveReport GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int 
     if (!(present & (1u << (n - 1))) || volumes.TypeOf(letter) != platform::DriveType::kFixed) continue;
     const FixedDisk disk = SpaceOf(volumes, letter);
     scan.total_hdd_mb += disk.total_mb;
-    report.size_gb[static_cast<size_t>(n - 1)] = static_cast<double>(disk.total_mb) / 1000.0;
+    scan.size_gb[static_cast<size_t>(n - 1)] = static_cast<double>(disk.total_mb) / 1000.0;
   }
-  return report;
+  return scan;
 }
 
 }  // namespace agent::probes

@@ -12,14 +12,9 @@
 
 namespace agent::probes {
 
-struct DriveReport {
-  collect::DriveScan scan;
-  std::array<double, 26> size_gb{};  // total size of each letter A..Z in thousands of Mb
-};
-
 // Drives min_drv..max_drv (1 = A:); the total counts every fixed disk from min_drv to
 // Z:. Fixed disks below `free_alarm_percent` percent free raise an alarm line.
-DriveReport GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int free_alarm_percent,
+collect::DriveScan GetDrives(platform::Volumes& volumes, int min_drv, int max_drv, int free_alarm_percent,
                       char thousands_separator);
 
 }  // namespace agent::probes

@@ -345,6 +345,7 @@ void TDataModule1::Collect() {
     WriteCompared("Computer", "Drive_" + std::to_string(n), text, !volatile_text);
   }
   shared::ini::ClearParam(file, "Computer", settings_.max_drv + 1, "Drive_");
+  drive_size_gb_ = drives.size_gb;
   changes_.insert(changes_.end(), drives.alarms.begin(), drives.alarms.end());
   if (settings_.max_change_of_free_space_mb > 0) {
     long long total_free = 0;
@@ -382,8 +383,18 @@ void TDataModule1::CollectLists() {
   CollectList(collect::ListKind::kWindowsSoft, "Windows_Soft", "Win_Soft_", true);
   CollectList(collect::ListKind::kRemoteAccess, "Remote_Access", "Connection_", false);
   CollectList(collect::ListKind::kPostAccounts, "Post_Accounts", "Account_", false);
-  CollectList(collect::ListKind::kAdditional, "Additional", "", false);
+  if (const int module = settings_.Module("Additional"); module >= 2) {
+    config_->EraseSection("Additional");
+  } else if (module == 1) {
+    collect::ListContext context = MakeListContext();
+    collectors_.Additional(*config_, context);
+  }
   CollectList(collect::ListKind::kSharing, "Sharing", "", false);
+}
+
+collect::ListContext TDataModule1::MakeListContext() {
+  return collect::ListContext{changes_,   *memory_,   settings_.scan_nt_service, settings_.remove_shared_dirs,
+                              settings_.additional_software, primary_, computer_, GetTEMPdir(), drive_size_gb_};
 }
 
 void TDataModule1::CollectList(collect::ListKind kind, const char* section, const char* prefix, bool sorted) {
@@ -394,22 +405,13 @@ void TDataModule1::CollectList(collect::ListKind kind, const char* section, cons
     file.EraseSection(section);
     return;
   }
-  collect::ListContext context{changes_, *memory_, settings_.scan_nt_service, settings_.remove_shared_dirs,
-                               settings_.additional_software, file.ReadString("Additional", "Record_Date", "")};
+  collect::ListContext context = MakeListContext();
   if (kind == collect::ListKind::kPostAccounts) {
     changes::WritePostAccounts(file, changes_, collectors_.List(kind, context));
     return;
   }
   if (kind == collect::ListKind::kSharing) {
     changes::WriteSharing(file, changes_, collectors_.List(kind, context));
-    return;
-  }
-  if (kind == collect::ListKind::kAdditional) {
-    for (const std::string& line : collectors_.List(kind, context)) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos || eq == 0) continue;
-      file.WriteString(section, line.substr(0, eq), line.substr(eq + 1));
-    }
     return;
   }
   const changes::PreviousList previous = changes::ReadPreviousList(file, section, list_comparison_);

@@ -4,6 +4,7 @@
 // configuration file, the collection steps in their order, the change list, the
 // signature and the delivery.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ class TDataModule1 {
   // the old value.
   void WriteCompared(const char* section, const std::string& key, const std::string& value, bool compare = true);
   void CollectLists();
+  collect::ListContext MakeListContext();
   void CollectList(collect::ListKind kind, const char* section, const char* prefix, bool sorted);
   void Sign();
   std::string LocalPath(const std::string& path) const;
@@ -76,6 +78,7 @@ class TDataModule1 {
   changes::ChangeList changes_;
   changes::AlarmChecker alarm_;
   bool list_comparison_ = false;
+  std::array<double, 26> drive_size_gb_{};
 };
 
 }  // namespace agent::run

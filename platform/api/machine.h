@@ -87,6 +87,10 @@ class Machine {
   // A new handle on the disk driver's SMART interface.
   virtual std::unique_ptr<SmartDevice> NewSmartDevice() = 0;
   virtual Programs& programs() = 0;
+  // The root of the file system the Linux collectors read ("/" on a real machine, a
+  // fixture's "root" folder) and the user's home below it.
+  virtual std::string LinuxRoot() = 0;
+  virtual std::string HomeFolder() = 0;
   virtual const shared::Clock& clock() = 0;
   virtual shared::text::DateTimeFormats date_time_formats() = 0;
   virtual std::unique_ptr<FtpClient> NewFtpClient() = 0;

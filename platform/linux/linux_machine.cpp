@@ -196,6 +196,13 @@ class LinuxMachine final : public Machine {
   WindowsInfo* windows() override { return nullptr; }
   std::unique_ptr<SmartDevice> NewSmartDevice() override { return CreateLinuxSmartDevice(); }
   Programs& programs() override { return *programs_; }
+  std::string LinuxRoot() override { return "/"; }
+  std::string HomeFolder() override {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return Utf8ToCp1251(home);
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_dir ? Utf8ToCp1251(entry->pw_dir) : std::string("/");
+  }
 
  private:
   LinuxIdentity identity_;

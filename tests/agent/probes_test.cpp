@@ -24,7 +24,7 @@ TEST(GetDrives, DescribesEveryKindOfDrive) {
       "[Drives]\r\nA=removable\r\nC=fixed;SYSTEM;1a2b3c4d;NTFS;40000;12345\r\nD=cdrom\r\nE=remote;\\\\srv\\share\r\n"
       "F=ramdisk\r\nG=unknown\r\nH=fixed;;0;FAT32;1000;50\r\nK=fixed;DATA;0;NTFS;2000;1500\r\n");
   auto volumes = platform::CreateFixtureVolumes(machine);
-  const DriveReport report = GetDrives(*volumes, 1, 9, 10, ' ');
+  const collect::DriveScan scan = GetDrives(*volumes, 1, 9, 10, ' ');
   const std::vector<std::string> expected = {
       "A:\\ REMOVABLE",
       "B:\\",
@@ -36,21 +36,21 @@ TEST(GetDrives, DescribesEveryKindOfDrive) {
       "H:\\ Hard Disk(),Serial 00000000, 1 000 Mb FAT32 (free 50 Mb) ",
       "I:\\",
   };
-  EXPECT_EQ(report.scan.lines, expected);
-  EXPECT_EQ(report.scan.total_hdd_mb, 43000);  // K: lies past the probed range and still counts
-  EXPECT_EQ(report.scan.fixed_free_mb, (std::vector<long long>{12345, 50}));
-  EXPECT_EQ(report.scan.alarms, std::vector<std::string>{"Drive H: Free 50 Mb ( Total 1000 Mb )"});
-  EXPECT_DOUBLE_EQ(report.size_gb[2], 40.0);
-  EXPECT_DOUBLE_EQ(report.size_gb[10], 2.0);
+  EXPECT_EQ(scan.lines, expected);
+  EXPECT_EQ(scan.total_hdd_mb, 43000);  // K: lies past the probed range and still counts
+  EXPECT_EQ(scan.fixed_free_mb, (std::vector<long long>{12345, 50}));
+  EXPECT_EQ(scan.alarms, std::vector<std::string>{"Drive H: Free 50 Mb ( Total 1000 Mb )"});
+  EXPECT_DOUBLE_EQ(scan.size_gb[2], 40.0);
+  EXPECT_DOUBLE_EQ(scan.size_gb[10], 2.0);
 }
 
 TEST(GetDrives, OnlyCProbedStillCountsTheOtherFixedDisks) {
   const Description machine("[Drives]\r\nC=fixed;S;1;NTFS;100;90\r\nD=fixed;S;1;NTFS;200;190\r\nZ=fixed;S;1;NTFS;300;1\r\n");
   auto volumes = platform::CreateFixtureVolumes(machine);
-  const DriveReport report = GetDrives(*volumes, 3, 3, 10, '\xA0');
-  ASSERT_EQ(report.scan.lines.size(), 1u);
-  EXPECT_EQ(report.scan.total_hdd_mb, 600);
-  EXPECT_TRUE(report.scan.alarms.empty());  // only the probed drives raise alarms
+  const collect::DriveScan scan = GetDrives(*volumes, 3, 3, 10, '\xA0');
+  ASSERT_EQ(scan.lines.size(), 1u);
+  EXPECT_EQ(scan.total_hdd_mb, 600);
+  EXPECT_TRUE(scan.alarms.empty());  // only the probed drives raise alarms
 }
 
 TEST(GetBiosInfo, NtTextFromTheRegistry) {

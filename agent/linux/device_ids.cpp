@@ -1,0 +1,134 @@
+#include "agent/linux/device_ids.h"
+
+#include <cstdio>
+
+#include "agent/linux/root_files.h"
+
+namespace agent::linux_sources {
+namespace {
+
+// Key of a class's own name, apart from the keys class << 8 | subclass.
+constexpr std::uint32_t kClassOnly = 0x10000;
+
+// "hhhh  name" at the start of `line`: the number and the name, or nothing.
+bool IdAndName(std::string_view line, size_t digits, std::uint32_t& id, std::string& name) {
+  if (line.size() < digits + 2) return false;
+  const auto value = ParseHex(line.substr(0, digits));
+  if (!value || line[digits] != ' ') return false;
+  id = *value;
+  name = Trim(line.substr(digits));
+  return !name.empty();
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> ParseHex(std::string_view text) {
+  const std::string trimmed = Trim(text);
+  std::string_view digits = trimmed;
+  if (StartsWith(digits, "0x") || StartsWith(digits, "0X")) digits.remove_prefix(2);
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+DeviceIds DeviceIds::Parse(std::string_view text) {
+  enum class Block { kNone, kVendor, kClass };
+  DeviceIds ids;
+  Block block = Block::kNone;
+  std::uint32_t current = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == '#') continue;
+    std::uint32_t id = 0;
+    std::string name;
+    if (line[0] != '\t') {
+      if (IdAndName(line, 4, id, name)) {
+        block = Block::kVendor;
+        current = id;
+        ids.vendors_.emplace(id, name);
+      } else if (StartsWith(line, "C ") && IdAndName(line.substr(2), 2, id, name)) {
+        block = Block::kClass;
+        current = id;
+        ids.classes_.emplace(kClassOnly | id, name);
+      } else {
+        // The other lists of usb.ids (languages, HID usages ...) name nothing we show.
+        block = Block::kNone;
+      }
+      continue;
+    }
+    if (line.size() > 1 && line[1] == '\t') continue;  // subsystems and programming interfaces
+    line.remove_prefix(1);
+    if (block == Block::kVendor && IdAndName(line, 4, id, name)) {
+      ids.devices_.emplace(current << 16 | id, name);
+    } else if (block == Block::kClass && IdAndName(line, 2, id, name)) {
+      ids.classes_.emplace(current << 8 | id, name);
+    }
+  }
+  return ids;
+}
+
+DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view file_name) {
+  // Debian keeps the lists in /usr/share/misc, Fedora and others in /usr/share/hwdata.
+  for (const char* folder : {"/usr/share/misc/", "/usr/share/hwdata/", "/usr/share/"}) {
+    const std::string text = ReadWhole(Under(root, std::string(folder) + std::string(file_name)));
+    if (!text.empty()) return Parse(text);
+  }
+  return {};
+}
+
+std::optional<std::string> DeviceIds::Vendor(std::uint16_t vendor) const {
+  const auto found = vendors_.find(vendor);
+  if (found == vendors_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> DeviceIds::Device(std::uint16_t vendor, std::uint16_t device) const {
+  const auto found = devices_.find(static_cast<std::uint32_t>(vendor) << 16 | device);
+  if (found == devices_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> DeviceIds::Class(std::uint8_t class_code, std::uint8_t subclass) const {
+  auto found = classes_.find(static_cast<std::uint32_t>(class_code) << 8 | subclass);
+  if (found == classes_.end()) found = classes_.find(kClassOnly | class_code);
+  if (found == classes_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string DeviceIds::DeviceName(std::uint16_t vendor, std::uint16_t device) const {
+  const auto vendor_name = Vendor(vendor);
+  if (!vendor_name) return Hex(vendor, 4) + ":" + Hex(device, 4);
+  const auto device_name = Device(vendor, device);
+  return *vendor_name + " " + (device_name ? *device_name : "Device " + Hex(device, 4));
+}
+
+std::string DeviceIds::ClassName(std::uint8_t class_code, std::uint8_t subclass) const {
+  const auto name = Class(class_code, subclass);
+  return name ? *name : "Class " + Hex(class_code, 2) + Hex(subclass, 2);
+}
+
+}  // namespace agent::linux_sources

@@ -1,0 +1,46 @@
+#pragma once
+
+// Names of PCI and USB devices from the id lists of the system (pci.ids, usb.ids: a
+// vendor line "vvvv  name", its device lines "<tab>dddd  name", class lines
+// "C cc  name" with subclass lines "<tab>ss  name"). Our own reader: the library that
+// usually reads them is under a licence we do not take in.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace agent::linux_sources {
+
+class DeviceIds {
+ public:
+  // An empty list names nothing; every name then falls back to its numbers.
+  DeviceIds() = default;
+  static DeviceIds Parse(std::string_view text);
+  // The first of the files that exists; an empty list when none does.
+  static DeviceIds Load(const std::filesystem::path& root, std::string_view file_name);
+
+  // Names as the list writes them (UTF-8).
+  std::optional<std::string> Vendor(std::uint16_t vendor) const;
+  std::optional<std::string> Device(std::uint16_t vendor, std::uint16_t device) const;
+  // The subclass name, else the class name.
+  std::optional<std::string> Class(std::uint8_t class_code, std::uint8_t subclass) const;
+
+  // "Vendor Device"; "Vendor Device dddd" when only the vendor is known; "vvvv:dddd"
+  // when neither is.
+  std::string DeviceName(std::uint16_t vendor, std::uint16_t device) const;
+  // The class name, or "Class ccss".
+  std::string ClassName(std::uint8_t class_code, std::uint8_t subclass) const;
+
+ private:
+  std::unordered_map<std::uint32_t, std::string> vendors_;
+  std::unordered_map<std::uint32_t, std::string> devices_;
+  std::unordered_map<std::uint32_t, std::string> classes_;
+};
+
+// A hexadecimal number of a sysfs file ("0x8086", "046d"); nothing when it is none.
+std::optional<std::uint32_t> ParseHex(std::string_view text);
+
+}  // namespace agent::linux_sources
