@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/collect/basic_collectors.h"
+#include "agent/collect/machine_collectors.h"
 #include "agent/run/data_module.h"
 #include "platform/api/machine.h"
 #include "shared/text/codepage.h"
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
-  agent::collect::BasicCollectors collectors(**machine);
+  agent::collect::MachineCollectors collectors(**machine);
   agent::run::TDataModule1 run(**machine, collectors, std::move(arguments));
   return run.DataModule1Create();
 }

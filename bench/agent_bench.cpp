@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/collect/basic_collectors.h"
+#include "agent/collect/machine_collectors.h"
 #include "agent/run/data_module.h"
 #include "platform/fixture/fixture_machine.h"
 #include "shared/ini/profile_file.h"
@@ -52,7 +52,7 @@ int main() {
       std::fprintf(stderr, "fixture: %s\n", machine.error().Text().c_str());
       return 1;
     }
-    agent::collect::BasicCollectors collectors(**machine);
+    agent::collect::MachineCollectors collectors(**machine);
     agent::run::TDataModule1 module(**machine, collectors, {});
     const auto start = std::chrono::steady_clock::now();
     const int status = module.DataModule1Create();

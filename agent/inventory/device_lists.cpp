@@ -150,13 +150,17 @@ std::string VersionLast(std::string_view line) {
 
 bool PassesDeviceFilter(std::string_view line) {
   static constexpr std::string_view kLeadingWords[] = {
-      "System",   "Printer",  "MEDIA Microsoft", "hdc",           "fdc",          "NetClient",       "NetService",
-      "NetTrans", "Ports",    "USB Root",        "Unknown",       "TapeDetection", "LegacyDriver", "Direct Parallel",
-      "RAS Async"};
-  static const std::vector<std::string> kContained = {
-      "GENERIC",  "Generic", "Miniport", "Dial-Up", shared::text::Ru("удаленного"), shared::text::Ru("Неизвестный"),
-      shared::text::Ru("Стандартный"), shared::text::Ru(" потоков "), shared::text::Ru(" ядра"), "MEDIA Legacy",
-      "CDROM CD-ROM Drive"};
+      "System",       "Printer",         "MEDIA Microsoft", "hdc",      "fdc",     "NetClient",
+      "NetService",   "NetTrans",        "Ports",           "USB Root", "Unknown", "TapeDetection",
+      "LegacyDriver", "Direct Parallel", "RAS Async"};
+  static const std::vector<std::string> kContained = [] {
+    std::vector<std::string> texts;
+    for (const std::string_view utf8 : {"GENERIC", "Generic", "Miniport", "Dial-Up", "удаленного", "Неизвестный",
+                                        "Стандартный", " потоков ", " ядра", "MEDIA Legacy", "CDROM CD-ROM Drive"}) {
+      texts.push_back(shared::text::Ru(utf8));
+    }
+    return texts;
+  }();
   const std::string upper = UpperCaseLatin(line);
   for (const std::string_view word : kLeadingWords) {
     if (StartsWith(upper, UpperCaseLatin(word) + ' ')) return false;
@@ -231,8 +235,8 @@ std::vector<std::string> GetWinDevices(InventoryContext& context) {
 
   if (context.nt) {
     Append(list, WalkLines(walk, "\\Hardware\\Description\\System", {"SystemBIOSVersion", "SystemBIOSDate"}, "BIOS "));
-    Append(list, WalkLines(walk, "\\Hardware\\Description\\System", {"VideoBIOSVersion", "VideoBIOSDate"},
-                           "BIOS (video) "));
+    Append(list,
+           WalkLines(walk, "\\Hardware\\Description\\System", {"VideoBIOSVersion", "VideoBIOSDate"}, "BIOS (video) "));
   } else {
     Append(list, WalkLines(walk, "\\Enum\\Root", {"BIOSName", "BIOSDate", "BIOSVersion"}, "BIOS "));
   }
@@ -248,8 +252,8 @@ std::vector<std::string> GetWinDevices(InventoryContext& context) {
 
   std::vector<std::string> network;
   walk.mode = WalkMode::kSeparate;
-  const auto cards = context.nt ? context.registry.Subkeys(RegRoot::kLocalMachine, kNetworkCards)
-                                : std::vector<std::string>();
+  const auto cards =
+      context.nt ? context.registry.Subkeys(RegRoot::kLocalMachine, kNetworkCards) : std::vector<std::string>();
   for (size_t n = 1; n <= cards.size(); ++n) {
     const std::string card_key = SubkeyPath(kNetworkCards, cards[n - 1]);
     const std::string number = "[" + std::to_string(n) + "]";
@@ -263,12 +267,13 @@ std::vector<std::string> GetWinDevices(InventoryContext& context) {
     Append(network, WalkLines(walk, service_key, {"HardwareAddress", "PROFlashVersion"}, number));
   }
   if (cards.empty()) {
-    Append(network, WalkLines(walk, context.nt ? kTcpipInterfaces : "\\System\\CurrentControlSet\\Services\\Class\\NetTrans",
-                              {"IPAddress", "IPMask", "DefaultGateway", "NameServer1", "NameServer2", "NameServer3"}));
+    Append(network,
+           WalkLines(walk, context.nt ? kTcpipInterfaces : "\\System\\CurrentControlSet\\Services\\Class\\NetTrans",
+                     {"IPAddress", "IPMask", "DefaultGateway", "NameServer1", "NameServer2", "NameServer3"}));
   }
   if (context.nt) {
-    const auto routes = context.registry.ValueNames(RegRoot::kLocalMachine,
-                                                    "\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\PersistentRoutes");
+    const auto routes = context.registry.ValueNames(
+        RegRoot::kLocalMachine, "\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\PersistentRoutes");
     for (size_t i = 0; i < routes.size(); ++i) network.push_back("Route" + std::to_string(i) + ' ' + routes[i]);
   }
   Append(network, WalkLines(walk, context.nt ? kTcpipInterfaces : "\\System\\CurrentControlSet\\Services\\VxD",
@@ -294,7 +299,8 @@ std::vector<std::string> GetWinUpdates(InventoryContext& context) {
     if (PassesUpdateFilter(update)) list.push_back(std::move(update));
   }
   if (context.nt) {
-    Append(list, context.registry.Subkeys(RegRoot::kLocalMachine, "\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix"));
+    Append(list, context.registry.Subkeys(RegRoot::kLocalMachine,
+                                          "\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix"));
   }
   return list;
 }

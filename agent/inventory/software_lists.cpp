@@ -110,8 +110,8 @@ std::string NumberText(InventoryContext& context, const std::string& key, std::s
 
 void NovellClient(InventoryContext& context, std::vector<std::string>& list) {
   std::string key;
-  for (const char* candidate :
-       {"\\Network\\Novell\\System Config\\Install\\Client Version", "\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion"}) {
+  for (const char* candidate : {"\\Network\\Novell\\System Config\\Install\\Client Version",
+                                "\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion"}) {
     if (context.registry.KeyExists(RegRoot::kLocalMachine, candidate)) {
       key = candidate;
       break;
@@ -125,8 +125,8 @@ void NovellClient(InventoryContext& context, std::vector<std::string>& list) {
                          ? RenderRegValue(context.registry, RegRoot::kLocalMachine, key, "Description") + ' '
                          : std::string("Novell Client ");
   static constexpr std::pair<std::string_view, std::string_view> kParts[] = {
-      {"MajorVersion", "."}, {"Major Version", "."}, {"MinorVersion", "."}, {"Minor Version", "."},
-      {"Revision", "."},     {"Level", ""}};
+      {"MajorVersion", "."},  {"Major Version", "."}, {"MinorVersion", "."},
+      {"Minor Version", "."}, {"Revision", "."},      {"Level", ""}};
   for (const auto& [name, separator] : kParts) {
     if (has(name)) text += NumberText(context, key, name) + std::string(separator);
   }
@@ -192,7 +192,8 @@ std::vector<std::string> GetWinSoft(InventoryContext& context) {
   NovellClient(context, list);
 
   const RegWalk walk{registry, RegRoot::kLocalMachine, WalkMode::kJoined};
-  for (std::string& line : WalkLines(walk, SubkeyPath(kCurrentVersion, "Uninstall"), {"DisplayName", "DisplayVersion"})) {
+  for (std::string& line :
+       WalkLines(walk, SubkeyPath(kCurrentVersion, "Uninstall"), {"DisplayName", "DisplayVersion"})) {
     list.push_back(std::move(line));
   }
   return list;
@@ -250,7 +251,9 @@ std::vector<std::string> GetSharedDirs(InventoryContext& context) {
   const int remove = context.remove_shared_dirs;
   for (const std::string& share : registry.Subkeys(RegRoot::kLocalMachine, kLanMan)) {
     const std::string key = SubkeyPath(kLanMan, share);
-    const auto text_of = [&](std::string_view name) { return RenderRegValue(registry, RegRoot::kLocalMachine, key, name); };
+    const auto text_of = [&](std::string_view name) {
+      return RenderRegValue(registry, RegRoot::kLocalMachine, key, name);
+    };
     const std::string text =
         shared::text::Cp866ToCp1251(share + '=' + TrimText(text_of("Path") + ' ' + text_of("Remark")));
     // The passwords themselves never leave the registry: only whether there are any.
@@ -265,7 +268,8 @@ std::vector<std::string> GetSharedDirs(InventoryContext& context) {
     if (remove > 0) {
       bool allowed = true;
       if (share.find('$') != std::string::npos) allowed = allowed && (remove == 2 || remove > 3);
-      if (ReadRegInteger(registry, RegRoot::kLocalMachine, key, "Type").value_or(0) != 0) allowed = allowed && remove > 2;
+      if (ReadRegInteger(registry, RegRoot::kLocalMachine, key, "Type").value_or(0) != 0)
+        allowed = allowed && remove > 2;
       if (allowed && registry.DeleteKey(RegRoot::kLocalMachine, key)) marks += ", Removed!";
     }
     list.push_back(text + " ,PassWords:" + marks);

@@ -1,6 +1,7 @@
 #include "agent/linux/device_ids.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "agent/linux/root_files.h"
 
@@ -19,6 +20,15 @@ bool IdAndName(std::string_view line, size_t digits, std::uint32_t& id, std::str
   name = Trim(line.substr(digits));
   return !name.empty();
 }
+
+// The base classes of the PCI standard, for machines without the id list.
+constexpr const char* kBaseClasses[] = {
+    "Unclassified device", "Mass storage controller", "Network controller", "Display controller",
+    "Multimedia controller", "Memory controller", "Bridge", "Communication controller",
+    "Generic system peripheral", "Input device controller", "Docking station", "Processor",
+    "Serial bus controller", "Wireless controller", "Intelligent controller", "Satellite communications controller",
+    "Encryption controller", "Signal processing controller", "Processing accelerators",
+    "Non-Essential Instrumentation"};
 
 std::string Hex(std::uint32_t value, int digits) {
   char text[16];
@@ -127,8 +137,9 @@ std::string DeviceIds::DeviceName(std::uint16_t vendor, std::uint16_t device) co
 }
 
 std::string DeviceIds::ClassName(std::uint8_t class_code, std::uint8_t subclass) const {
-  const auto name = Class(class_code, subclass);
-  return name ? *name : "Class " + Hex(class_code, 2) + Hex(subclass, 2);
+  if (const auto name = Class(class_code, subclass)) return *name;
+  if (class_code < std::size(kBaseClasses)) return kBaseClasses[class_code];
+  return "Class " + Hex(class_code, 2) + Hex(subclass, 2);
 }
 
 }  // namespace agent::linux_sources

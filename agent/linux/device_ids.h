@@ -31,7 +31,8 @@ class DeviceIds {
   // "Vendor Device"; "Vendor Device dddd" when only the vendor is known; "vvvv:dddd"
   // when neither is.
   std::string DeviceName(std::uint16_t vendor, std::uint16_t device) const;
-  // The class name, or "Class ccss".
+  // The class name; the standard's name of the base class when the list lacks it;
+  // "Class ccss" for a class beyond the standard's.
   std::string ClassName(std::uint8_t class_code, std::uint8_t subclass) const;
 
  private:

@@ -379,6 +379,10 @@ std::vector<std::string> LinuxSources::WindowsDevices() const {
 }
 
 std::vector<std::string> LinuxSources::List(collect::ListKind kind, const collect::ListContext& context) const {
+  return List(kind, context.scan_nt_service > 0);
+}
+
+std::vector<std::string> LinuxSources::List(collect::ListKind kind, bool with_services) const {
   switch (kind) {
     case collect::ListKind::kCurrentConfig:
       return CurrentConfig();
@@ -387,7 +391,7 @@ std::vector<std::string> LinuxSources::List(collect::ListKind kind, const collec
     case collect::ListKind::kWindowsUpdates:
       return WindowsUpdates();
     case collect::ListKind::kWindowsStartUp:
-      return WindowsStartUp(context.scan_nt_service > 0);
+      return WindowsStartUp(with_services);
     case collect::ListKind::kWindowsSoft:
       return WindowsSoft();
     case collect::ListKind::kRemoteAccess:
@@ -396,8 +400,6 @@ std::vector<std::string> LinuxSources::List(collect::ListKind kind, const collec
       return PostAccounts();
     case collect::ListKind::kSharing:
       return Sharing();
-    case collect::ListKind::kAdditional:
-      break;
   }
   return {};
 }

@@ -259,18 +259,26 @@ std::vector<std::string> LinuxSources::WindowsUpdates() const {
 std::vector<std::string> LinuxSources::WindowsSoft() const {
   // What apt installed only to satisfy another package: "apt-mark showmanual" leaves
   // these out, and so do we, or every library would be listed.
-  std::set<std::string> automatic;
+  // Marks are kept per architecture; a package for all architectures is marked under
+  // the machine's own, which the files do not name, so any mark of its name counts.
+  std::set<std::string> automatic, automatic_names;
   for (const auto& record : Paragraphs(ReadLines(Path("/var/lib/apt/extended_states")))) {
     if (Field(record, "Auto-Installed") != "1") continue;
+    const std::string name = Field(record, "Package");
     const std::string architecture = Field(record, "Architecture");
-    automatic.insert(Field(record, "Package") + (architecture.empty() ? "" : ":" + architecture));
+    automatic.insert(architecture.empty() ? name : name + ":" + architecture);
+    automatic_names.insert(name);
   }
   std::set<std::string> lines;
   for (const auto& record : Paragraphs(ReadLines(Path("/var/lib/dpkg/status")))) {
     const std::vector<std::string> status = Words(Field(record, "Status"));
     if (status.size() != 3 || status[2] != "installed") continue;
     const std::string name = Field(record, "Package");
-    if (name.empty() || automatic.count(name) || automatic.count(name + ":" + Field(record, "Architecture"))) continue;
+    const std::string architecture = Field(record, "Architecture");
+    if (name.empty() || automatic.count(name) || automatic.count(name + ":" + architecture) ||
+        (architecture == "all" && automatic_names.count(name))) {
+      continue;
+    }
     lines.insert(Clean(name + " " + Field(record, "Version")));
   }
   // rpm-based systems keep their database in a binary form: not read yet.

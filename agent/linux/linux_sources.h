@@ -60,8 +60,9 @@ class LinuxSources {
   // "name=path comment" of the Samba shares, "path=clients" of the NFS exports.
   std::vector<std::string> Sharing() const;
 
-  // The list of one section of the configuration file; nothing for [Additional],
-  // which the additional modules fill.
+  // The list of one section of the configuration file; `with_services` as for
+  // WindowsStartUp ([Hidden] ScanNtService above 0).
+  std::vector<std::string> List(collect::ListKind kind, bool with_services) const;
   std::vector<std::string> List(collect::ListKind kind, const collect::ListContext& context) const;
 
  private:

@@ -177,7 +177,7 @@ TEST(Mevrix, TwoRunsRecordExactlyWhatChanged) {
 
   std::string ini = test_support::kDefaultMachine;
   ini.replace(ini.find("MemoryMb=512"), 12, "MemoryMb=1024");
-  ini.replace(ini.find("ProcessorMhz=2400"), 17, "ProcessorMhz=2000");
+  ini.replace(ini.find("Mhz=2400"), 8, "Mhz=2000");
   ini.replace(ini.find("09:07:03"), 8, "10:00:00");
   machine.SetMachine(ini);
   const char* hklm_run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -188,12 +188,13 @@ TEST(Mevrix, TwoRunsRecordExactlyWhatChanged) {
   const std::vector<std::string> expected = {
       "First start of mevrix for current User",
       "ATTENTION! CPUclock_in_MHz has changed FROM :2400 TO :2000",
+      "Computer\\CPU  has changed FROM :Intel Pentium 4 2400 MHz MMX Nortwood TO :Intel Pentium 4 2000 MHz MMX Nortwood",
       "Computer\\Memory_in_Mb  has changed FROM :512 TO :1024",
       "Windows_StartUp counter has changed FROM :1 TO :2",
       "ADDED in Windows_StartUp : Registry Backup (C:\\b.exe)",
   };
   EXPECT_EQ(Values(second, "Config_changes"), expected);
-  EXPECT_EQ(second.ReadKeys("Config_changes").back(), "05.03.2004 10:00:00 3");
+  EXPECT_EQ(second.ReadKeys("Config_changes").back(), "05.03.2004 10:00:00 4");
 
   // After a change of the operating system no list is compared.
   ini.replace(ini.find("Service Pack 3"), 14, "Service Pack 4");
@@ -204,7 +205,8 @@ TEST(Mevrix, TwoRunsRecordExactlyWhatChanged) {
   ProfileFile third = Parse(machine.Output());
   std::vector<std::string> with_system = expected;
   with_system.push_back(
-      "Info\\System  has changed FROM :Windows XP 5.1.2600 Service Pack 3 TO :Windows XP 5.1.2600 Service Pack 4");
+      "Info\\System  has changed FROM :Windows XP build 2600/Service Pack 3,Russian TO :Windows XP build 2600/Service "
+      "Pack 4,Russian");
   EXPECT_EQ(Values(third, "Config_changes"), with_system);
 }
 

@@ -25,13 +25,22 @@ inline const char kDefaultMachine[] =
     "[Hosts]\r\n"
     "PC-01=192.168.0.10\r\n"
     "[System]\r\n"
-    "OperatingSystem=Windows XP 5.1.2600 Service Pack 3\r\n"
     "MemoryMb=512\r\n"
     "ProcessorCount=1\r\n"
-    "ProcessorName=Intel(R) Pentium(R) 4 CPU\r\n"
-    "ProcessorMhz=2400\r\n"
     "[Clock]\r\n"
-    "Now=05.03.2004 09:07:03\r\n";
+    "Now=05.03.2004 09:07:03\r\n"
+    "[Windows]\r\n"
+    "Major=5\r\n"
+    "Minor=1\r\n"
+    "Build=2600\r\n"
+    "ServicePack=Service Pack 3\r\n"
+    "[Processor]\r\n"
+    "Mhz=2400\r\n"
+    "[CPUID]\r\n"
+    "Leaf0=0000000D 756E6547 6C65746E 49656E69\r\n"
+    "Leaf1=00000F29 00000009 00000000 00800000\r\n"
+    "[Drives]\r\n"
+    "C=fixed;SYSTEM;1A2B3C4D;NTFS;40000;20000\r\n";
 
 inline const char kComputerNameKey[] =
     "REGEDIT4\r\n\r\n"
