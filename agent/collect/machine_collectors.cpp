@@ -21,13 +21,9 @@ bool IsNt(platform::WindowsInfo* windows) {
 
 MachineCollectors::MachineCollectors(platform::Machine& machine) : machine_(machine), windows_(machine.windows()) {
   if (windows_) return;
-  if (machine.LinuxRoot() == "/") {
-    linux_ = std::make_unique<linux_sources::LinuxSources>(linux_sources::LinuxSources::ForThisMachine());
-  } else {
-    linux_ = std::make_unique<linux_sources::LinuxSources>(
-        shared::text::Cp1251ToUtf8(machine.LinuxRoot()), shared::text::Cp1251ToUtf8(machine.HomeFolder()),
-        [] { return std::vector<linux_sources::InterfaceAddress>{}; });
-  }
+  linux_ = std::make_unique<linux_sources::LinuxSources>(
+      shared::text::Cp1251ToUtf8(machine.LinuxRoot()), shared::text::Cp1251ToUtf8(machine.HomeFolder()),
+      [&machine] { return machine.network().InterfaceAddresses(); });
 }
 
 std::string MachineCollectors::OperatingSystem() {

@@ -1,10 +1,5 @@
 // The machine's own texts and the device lists of the Linux collectors.
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -113,35 +108,8 @@ std::string WithoutCredentials(const std::string& uri) {
 
 }  // namespace
 
-std::vector<InterfaceAddress> SystemInterfaceAddresses() {
-  std::vector<InterfaceAddress> found;
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return found;
-  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name) continue;
-    char address[INET_ADDRSTRLEN] = {}, mask[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, address, sizeof address);
-    if (entry->ifa_netmask) {
-      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr, mask, sizeof mask);
-    }
-    found.push_back({entry->ifa_name, address, mask});
-  }
-  ::freeifaddrs(list);
-  return found;
-}
-
 LinuxSources::LinuxSources(fs::path root, fs::path home, AddressSource addresses)
     : root_(std::move(root)), home_(std::move(home)), addresses_(std::move(addresses)) {}
-
-LinuxSources LinuxSources::ForThisMachine() {
-  fs::path home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  } else if (const char* variable = std::getenv("HOME"); variable && *variable) {
-    home = variable;
-  }
-  return LinuxSources("/", home, SystemInterfaceAddresses);
-}
 
 fs::path LinuxSources::Path(std::string_view absolute) const { return Under(root_, absolute); }
 

@@ -14,19 +14,15 @@
 
 #include "agent/collect/collectors.h"
 #include "agent/linux/device_ids.h"
+#include "platform/api/machine.h"
 
 namespace agent::linux_sources {
 
-struct InterfaceAddress {
-  std::string interface;
-  std::string address;  // IPv4, dotted
-  std::string netmask;  // dotted
-};
+using InterfaceAddress = platform::InterfaceAddress;
 
 // The IPv4 addresses of the interfaces: no file of the system lists them, so they
 // come through this seam (the system's interface list on the real machine).
 using AddressSource = std::function<std::vector<InterfaceAddress>()>;
-std::vector<InterfaceAddress> SystemInterfaceAddresses();
 
 class LinuxSources {
  public:
@@ -34,7 +30,6 @@ class LinuxSources {
   // empty one leaves out the user's own autostart entries and mail accounts.
   LinuxSources(std::filesystem::path root, std::filesystem::path home, AddressSource addresses);
   // "/", the home of the user running the agent and the system's interface list.
-  static LinuxSources ForThisMachine();
 
   // PRETTY_NAME of os-release and the kernel: "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-13-amd64)".
   std::string OperatingSystem() const;

@@ -37,11 +37,19 @@ struct AdapterAddress {
   std::uint8_t type = 0;
 };
 
+struct InterfaceAddress {
+  std::string interface;
+  std::string address;  // IPv4, dotted
+  std::string netmask;  // dotted
+};
+
 class Network {
  public:
   virtual ~Network() = default;
   // Addresses of the network adapters in the order the system lists them.
   virtual std::vector<AdapterAddress> AdapterAddresses() = 0;
+  // The IPv4 addresses of the network interfaces.
+  virtual std::vector<InterfaceAddress> InterfaceAddresses() = 0;
   // The first IPv4 address of a host name, dotted; nothing when the lookup fails.
   virtual std::optional<std::string> ResolveHost(const std::string& name) = 0;
   // Connects a network share to a drive letter ("X:") with the user's credentials.

@@ -1,6 +1,8 @@
 #include "platform/linux/linux_machine.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <netdb.h>
 #include <pwd.h>
 #include <sys/utsname.h>
@@ -105,6 +107,22 @@ class LinuxNetwork final : public Network {
     std::vector<AdapterAddress> addresses;
     for (const Found& f : found) addresses.push_back(f.address);
     return addresses;
+  }
+  std::vector<InterfaceAddress> InterfaceAddresses() override {
+    std::vector<InterfaceAddress> found;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+      if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name) continue;
+      char address[INET_ADDRSTRLEN] = {}, mask[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, address, sizeof address);
+      if (entry->ifa_netmask) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr, mask, sizeof mask);
+      }
+      found.push_back({Utf8ToCp1251(entry->ifa_name), address, mask});
+    }
+    ::freeifaddrs(list);
+    return found;
   }
   std::optional<std::string> ResolveHost(const std::string& name) override {
     addrinfo hints{};

@@ -1,4 +1,6 @@
 #include "agent/linux/linux_sources.h"
+#include "platform/api/machine.h"
+#include "shared/text/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +246,11 @@ TEST(LinuxSources, ListGivesEachSectionItsCollector) {
 // This machine, whatever it is: every collector runs through, and where the machine
 // has data the lists have lines.
 TEST(LinuxSources, ThisMachineGivesSaneResults) {
-  const LinuxSources sources = LinuxSources::ForThisMachine();
+  auto machine = platform::OpenMachine();
+  ASSERT_TRUE(machine.ok());
+  platform::Machine& real = **machine;
+  const LinuxSources sources("/", shared::text::Cp1251ToUtf8(real.HomeFolder()),
+                             [&real] { return real.network().InterfaceAddresses(); });
   const std::string system = sources.OperatingSystem();
   EXPECT_FALSE(system.empty());
   if (std::filesystem::exists("/etc/os-release")) {
