@@ -431,3 +431,39 @@ TEST(MevrixOverFtp, UnreachableServerKeepsTheWorkingCopyForTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Linux computer described by a file tree: the Linux sources fill the sections, and
+// a package installed between two runs shows as exactly one added entry.
+TEST(MevrixOnLinuxFixture, InstalledPackageIsOneAddedEntry) {
+  FixtureMachine machine;
+  std::string ini = test_support::kDefaultMachine;
+  ini = ini.substr(0, ini.find("[Windows]"));  // no Windows here
+  ini += "[Identity]\r\nHome=home/ivan\r\n";
+  machine.SetMachine(ini);
+  std::filesystem::copy(TEST_DATA_DIR "/linux/machine", machine.File("root"), std::filesystem::copy_options::recursive);
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile first = Parse(machine.Output());
+  const std::vector<std::string> first_changes = Values(first, "Config_changes");
+  const std::vector<std::string> soft = Values(first, "Windows_Soft");
+  ASSERT_FALSE(soft.empty());
+  EXPECT_NE(first.ReadString("Info", "System", "").find("Linux"), std::string::npos);
+
+  const std::string status = machine.File("root/var/lib/dpkg/status");
+  WriteBytes(status, ReadBytes(status) + "\nPackage: gimp\nStatus: install ok installed\nArchitecture: amd64\n"
+                                         "Version: 2.10.34-1\n");
+  ini.replace(ini.find("09:07:03"), 8, "10:00:00");
+  machine.SetMachine(ini);
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile second = Parse(machine.Output());
+  std::vector<std::string> second_changes = Values(second, "Config_changes");
+  ASSERT_GE(second_changes.size(), first_changes.size());
+  second_changes.erase(second_changes.begin(), second_changes.begin() + static_cast<long>(first_changes.size()));
+  EXPECT_EQ(second_changes, (std::vector<std::string>{"Windows_Soft counter has changed FROM :" +
+                                                          std::to_string(soft.size()) + " TO :" +
+                                                          std::to_string(soft.size() + 1),
+                                                      "ADDED in Windows_Soft : gimp 2.10.34-1"}));
+}
+
+}  // namespace
