@@ -30,7 +30,8 @@ int main() {
   Write(folder / "machine.ini",
         "[Identity]\r\nComputerName=pc-01\r\nUserName=ivanov\r\n[Adapters]\r\n0=00A0C9123456 FE\r\n"
         "[System]\r\nOperatingSystem=Windows XP\r\nMemoryMb=512\r\nProcessorName=Pentium\r\nProcessorMhz=2400\r\n"
-        "[Clock]\r\nNow=05.03.2004 09:07:03\r\n");
+        "[Clock]\r\nNow=05.03.2004 09:07:03\r\n[Windows]\r\nMajor=5\r\nMinor=1\r\nBuild=2600\r\n"
+        "[Processor]\r\nMhz=2400\r\n[Drives]\r\nC=fixed;SYSTEM;1;NTFS;40000;20000\r\n");
   Write(folder / "program/mevrix.ini",
         "[Program]\r\nAutor=bench\r\nClearThisFile=0\r\n[Modules]\r\nMevrix_Log=1\r\nHistory=1\r\n");
   // 520 start-up entries from the registry, 80 free entries in [Additional].

@@ -3,7 +3,20 @@
 set -eu
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF >/dev/null
-cmake --build build-bench --target ini_bench agent_bench
+cmake --build build-bench --target ini_bench agent_bench probes_bench mevrix
 ./build-bench/bin/ini_bench
 echo
 ./build-bench/bin/agent_bench
+echo
+./build-bench/bin/probes_bench
+echo
+# The whole run of the real agent on this machine, the five-second clock measurement included.
+demo=$(mktemp -d)
+cp build-bench/bin/mevrix "$demo/"
+mkdir -p "$demo/DATE" "$demo/home"
+printf '[Program]\r\nAutor=bench\r\nClearThisFile=0\r\n' > "$demo/mevrix.ini"
+start=$(date +%s%N)
+(cd "$demo" && HOME="$demo/home" ./mevrix < /dev/null)
+end=$(date +%s%N)
+echo "whole agent run on this machine: $(( (end - start) / 1000000 )) ms (about 5000 ms of it the clock measurement)"
+rm -rf "$demo"

@@ -1,6 +1,10 @@
 # Compiler rules shared by every target of the project, in one interface target.
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Werror)
+# GCC 12 warns wrongly about std::string concatenation at -O3 (its bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(project_options INTERFACE -Wno-restrict)
+endif()
 target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(INVENTORY_SANITIZE)

@@ -29,7 +29,6 @@ class LinuxSources {
   // `home` is the logged-on user's home folder (a real path, not below `root`); an
   // empty one leaves out the user's own autostart entries and mail accounts.
   LinuxSources(std::filesystem::path root, std::filesystem::path home, AddressSource addresses);
-  // "/", the home of the user running the agent and the system's interface list.
 
   // PRETTY_NAME of os-release and the kernel: "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-13-amd64)".
   std::string OperatingSystem() const;
