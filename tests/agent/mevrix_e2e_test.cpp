@@ -375,8 +375,34 @@ TEST(MevrixOnThisMachine, WritesARealFileAndASecondRunReportsNoChanges) {
   EXPECT_EQ(file.ReadString("Info", "MAC_Addr", ""), files[0]);
   EXPECT_EQ(files[0].size(), 12u);
   EXPECT_FALSE(file.ReadString("Info", "System", "").empty());
-  EXPECT_GT(file.ReadInteger("Computer", "Memory_in_Mb", 0), 0);
   EXPECT_EQ(Values(file, "Config_changes"), std::vector<std::string>{"First start of mevrix for current User"});
+  EXPECT_LT(std::filesystem::file_size(dir.path() / "DATE" / files[0]), 60000u);
+
+  // The values agree with what the system's own tools say.
+  const auto command_output = [](const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      ::pclose(pipe);
+    }
+    return out;
+  };
+  const long long mem_total_kb = std::atoll(command_output("awk '/^MemTotal:/ {print $2}' /proc/meminfo").c_str());
+  EXPECT_NEAR(file.ReadInteger("Computer", "Memory_in_Mb", 0), mem_total_kb / 1024.0, 4.0);
+  const int cpus = std::atoi(command_output("grep -c '^processor' /proc/cpuinfo").c_str());
+  const std::string cpu = file.ReadString("Computer", "CPU", "");
+  EXPECT_EQ(cpus >= 2, cpu.rfind(std::to_string(cpus) + "x ", 0) == 0) << cpu;
+  const long long root_mb = std::atoll(command_output("df -B1M --output=size / | tail -n 1").c_str());
+  // C: is the root file system; other disks may add to the total.
+  EXPECT_GE(static_cast<double>(file.ReadInteger("Computer", "Total_HDD_in_Mb", 0)), root_mb * 0.99 - 2);
+  if (std::system("command -v apt-mark > /dev/null 2>&1") == 0) {
+    const int manual = std::atoi(command_output("apt-mark showmanual | wc -l").c_str());
+    EXPECT_EQ(static_cast<int>(Values(file, "Windows_Soft").size()), manual);
+  }
+  for (const char* section : {"Current_Config", "Windows_Devices", "Windows_Soft"}) {
+    EXPECT_FALSE(Values(file, section).empty()) << section;
+  }
 }
 
 }  // namespace
