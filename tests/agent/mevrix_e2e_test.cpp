@@ -493,3 +493,24 @@ TEST(MevrixOnLinuxFixture, InstalledPackageIsOneAddedEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MevrixAdditionalModule, HarvestsThePreviousOutputAndStartsTheProgramAgain) {
+  FixtureMachine machine;
+  machine.SetSettings(
+      "[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Additional_Software]\r\nOS=0\r\nDayOfWeek=1234567\r\n"
+      "EXEfile=C:\\inv\\collect.exe\r\nEXEparam=/out %MACADR%\r\nOutputDir=C:\\inv\\\r\nOutputFile=%COMPNAME%.ini\r\n"
+      "Owner=[User]<Name>\r\nDisk{1}=[Disks]<Model{1}> <Size{1}>\r\n");
+  std::filesystem::create_directories(machine.File("drives/C/inv"));
+  WriteBytes(machine.File("drives/C/inv/collect.exe"), "program");
+  WriteBytes(machine.File("drives/C/inv/PC-01.ini"),
+             "[User]\r\nName=Ivanov\r\n[Disks]\r\nModel1=WDC\r\nSize1=40\r\nModel2=ST\r\nSize2=80\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const ProfileFile file = Parse(machine.Output());
+  EXPECT_EQ(file.ReadEntries("Additional"),
+            (std::vector<std::string>{"Record_Date=05.03.2004", "Owner=Ivanov", "Disk1=WDC 40", "Disk2=ST 80"}));
+  EXPECT_EQ(ReadBytes(machine.File("started.txt")), "C:\\inv\\collect.exe|/out 00A0C9123456|C:\\inv\\\r\n");
+}
+
+}  // namespace
