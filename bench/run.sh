@@ -10,6 +10,8 @@ echo
 echo
 ./build-bench/bin/probes_bench
 echo
+cmake --build build-bench --target dbf_bench >/dev/null && ./build-bench/bin/dbf_bench && echo
+cmake --build build-bench --target tree_bench >/dev/null && ./build-bench/bin/tree_bench && echo
 # The whole run of the real agent on this machine, the five-second clock measurement included.
 demo=$(mktemp -d)
 cp build-bench/bin/mevrix "$demo/"

@@ -20,4 +20,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev)
 # What the programs read at run time: the device name lists of the Linux collectors.
 RUNTIME_PACKAGES=(pci.ids usb.ids)
 # What the tests need besides.
-TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib)
+TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread)

@@ -1,0 +1,97 @@
+#include "console/archive/backup.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/api/file_rename.h"
+#include "platform/api/file_system.h"
+#include "platform/api/file_times.h"
+#include "shared/text/codepage.h"
+#include "shared/text/date_time.h"
+
+namespace console::archive {
+namespace {
+
+using shared::text::Ru;
+
+size_t NameStart(std::string_view file) {
+  for (size_t i = file.size(); i > 0; --i) {
+    if (platform::IsPathSeparator(file[i - 1]) || file[i - 1] == '\\' || file[i - 1] == '/') return i;
+  }
+  return 0;
+}
+
+// A missing file counts as time 0.
+platform::FileTime TimeOf(const std::string& file) { return platform::FileTimeOf(file).value_or(platform::FileTime{}); }
+
+int DayOf(platform::FileTime time) { return shared::text::DayNumber(platform::LocalDateTime(time)); }
+
+}  // namespace
+
+std::string ChangeFileExt(std::string_view file, std::string_view extension) {
+  const size_t name = NameStart(file);
+  const size_t dot = file.rfind('.');
+  std::string out(dot == std::string_view::npos || dot < name ? file : file.substr(0, dot));
+  out += extension;
+  return out;
+}
+
+ArchiveBackup::ArchiveBackup(const shared::Clock& clock, BackupOptions options, LogLine log)
+    : clock_(clock), options_(options), log_(std::move(log)) {}
+
+void ArchiveBackup::Backup(const std::string& file) {
+  const std::string bak = ChangeFileExt(file, ".bak");
+  const std::string transient = ChangeFileExt(file, ".ba_");
+  const platform::FileTime bak_time = TimeOf(bak);
+  const platform::FileTime file_time = TimeOf(file);
+  if (bak_time != file_time) SubBackup(file, ".ba_", true);
+  const int count = options_.backup_count > 9 ? 9 : options_.backup_count;
+  if (count > 1 && platform::FileExists(transient) && platform::FileExists(bak) && DayOf(bak_time) < DayOf(file_time)) {
+    for (int n = count; n >= 2; --n) {
+      SubBackup(ChangeFileExt(file, ".ba" + std::to_string(n - 1)), ".ba" + std::to_string(n), false);
+    }
+    SubBackup(bak, ".ba1", false);
+  }
+  if (platform::FileExists(transient)) SubBackup(transient, ".bak", false);
+}
+
+bool ArchiveBackup::SubBackup(const std::string& source, std::string_view extension, bool daily) {
+  if (!platform::FileExists(source)) return false;
+  const std::string target = ChangeFileExt(source, extension);
+  if (daily) {
+    if (const auto target_time = platform::FileTimeOf(target);
+        target_time && DayOf(*target_time) == shared::text::DayNumber(clock_.Now())) {
+      return false;
+    }
+  }
+  if (platform::FileExists(target)) (void)platform::RemoveFile(target);
+  // Only the file name is looked at: a folder such as "my.backups" must not turn the
+  // copy of a table into a rename that takes the table away.
+  const std::string_view name = std::string_view(source).substr(NameStart(source));
+  const bool rename = name.find(".ba", 1) != std::string_view::npos && extension.starts_with(".ba");
+  if (rename) {
+    if (!platform::RenameReplacing(source, target)) {
+      Fail(Ru("Ошибка переименования") + " " + source + " > " + target, source, target);
+      return false;
+    }
+    log_(Ru("Резервная копия ") + ": " + source + Ru(" переименован в ") + target);
+    return true;
+  }
+  const std::optional<platform::FileTime> time = platform::FileTimeOf(source);
+  if (!platform::CopyFile(source, target) || !time || !platform::SetFileTimeOf(target, *time)) {
+    Fail(Ru("Ошибка создания ") + target, source, target);
+    return false;
+  }
+  log_(Ru("Резервная копия ") + source + Ru(" как ") + target);
+  return true;
+}
+
+void ArchiveBackup::Fail(const std::string& log_line, const std::string& source, const std::string& target) {
+  log_(log_line);
+  if (options_.show_backup_error) {
+    warnings_.push_back("Backup warning :\r\n" + Ru("Ошибка создания резервной копии") + Ru("\r\nИз ") + source +
+                        Ru("\r\nВ ") + target);
+  }
+}
+
+}  // namespace console::archive

@@ -1,0 +1,519 @@
+#include "console/archive/dbf/dbf_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/api/file_system.h"
+#include "platform/api/system_clock.h"
+#include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
+
+namespace console::archive::dbf {
+namespace {
+
+using platform::FileLock;
+using platform::LockableFile;
+using platform::LockMode;
+using shared::Error;
+using shared::Result;
+using shared::Status;
+
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kDescriptorSize = 32;
+// One byte far beyond any table, held by every open of the file: shared by the shared
+// opens, exclusively by an exclusive one. Changes lock the content below it.
+constexpr std::uint64_t kUsersOffset = std::uint64_t{1} << 40;
+constexpr std::uint64_t kContentLength = kUsersOffset;
+// Rows read at once while the index is built.
+constexpr size_t kReadChunk = 1 << 20;
+
+std::uint32_t Get32(const unsigned char* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void Put32(std::string& s, size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void Put16(std::string& s, size_t at, std::uint16_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Bytes 1-3 of the header: years since 1900, month, day.
+std::string DateBytes(const shared::text::DateTime& d) {
+  std::string s(3, '\0');
+  s[0] = static_cast<char>(std::clamp(d.year - 1900, 0, 255));
+  s[1] = static_cast<char>(d.month);
+  s[2] = static_cast<char>(d.day);
+  return s;
+}
+
+Error Corrupt(const std::string& path, const std::string& what) { return Error{"Corrupt table header: " + what, path}; }
+
+Result<Header> ParseHeader(const unsigned char* p, const std::string& path) {
+  Header h;
+  h.version = p[0];
+  h.last_update.year = 1900 + p[1];
+  h.last_update.month = p[2];
+  h.last_update.day = p[3];
+  h.record_count = Get32(p + 4);
+  h.header_length = Get16(p + 8);
+  h.record_length = Get16(p + 10);
+  h.production_index = p[kProductionIndexOffset];
+  h.language_driver = p[kLanguageDriverOffset];
+  const unsigned level = h.version & 0x07;
+  if (level != 3 && level != 4) return Corrupt(path, "not a dBase table");
+  if (h.header_length < kHeaderSize + kDescriptorSize + 1) return Corrupt(path, "header too short");
+  if (h.record_length < 2) return Corrupt(path, "record length");
+  return h;
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+  const size_t dot = path.rfind('.');
+  const size_t sep = path.find_last_of("/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path + ext;
+  return path.substr(0, dot) + ext;
+}
+
+}  // namespace
+
+Status CreateTable(const std::string& path, const std::vector<Field>& fields, const shared::text::DateTime& today) {
+  if (fields.empty()) return Error{"A table needs at least one field", path};
+  size_t record_length = 1;
+  for (const Field& f : fields) {
+    if (f.name.empty() || f.name.size() > 10) return Error{"Bad field name \"" + f.name + "\"", path};
+    if (f.type != 'C' || f.width < 1 || f.width > kMaxCharacterWidth) return Error{"Bad field " + f.name, path};
+    record_length += static_cast<size_t>(f.width);
+  }
+  const size_t header_length = kHeaderSize + kDescriptorSize * fields.size() + 1;
+  std::string out(header_length, '\0');
+  out[0] = static_cast<char>(kDbase3Version);
+  const std::string date = DateBytes(today);
+  std::copy(date.begin(), date.end(), out.begin() + 1);
+  Put32(out, 4, 0);
+  Put16(out, 8, static_cast<std::uint16_t>(header_length));
+  Put16(out, 10, static_cast<std::uint16_t>(record_length));
+  out[kLanguageDriverOffset] = static_cast<char>(kLanguageDriver866);
+  size_t at = kHeaderSize;
+  for (const Field& f : fields) {
+    const std::string name = shared::text::UpperCaseLatin(f.name);
+    std::copy(name.begin(), name.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    out[at + 11] = f.type;
+    out[at + 16] = static_cast<char>(f.width);
+    at += kDescriptorSize;
+  }
+  out[at] = static_cast<char>(kHeaderTerminator);
+  out.push_back(static_cast<char>(kEndOfFile));
+  return platform::ReplaceFile(path, out);
+}
+
+Result<Header> ReadHeader(const std::string& path) {
+  auto file = LockableFile::Open(path, false);
+  if (!file) return file.error();
+  unsigned char raw[kHeaderSize];
+  auto n = file->ReadAt(0, reinterpret_cast<char*>(raw), kHeaderSize);
+  if (!n) return n.error();
+  if (*n < kHeaderSize) return Corrupt(path, "file too short");
+  return ParseHeader(raw, path);
+}
+
+std::string MdxPathOf(const std::string& table_path) {
+  const std::string upper = ReplaceExtension(table_path, ".MDX");
+  const std::string lower = ReplaceExtension(table_path, ".mdx");
+  if (!platform::FileExists(upper) && platform::FileExists(lower)) return lower;
+  return upper;
+}
+
+bool MdxExists(const std::string& table_path) { return platform::FileExists(MdxPathOf(table_path)); }
+
+Status ClearProductionIndexFlag(const std::string& table_path) {
+  auto file = LockableFile::Open(table_path, true);
+  if (!file) return file.error();
+  auto lock = FileLock::Acquire(*file, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  char flag = 0;
+  auto n = file->ReadAt(kProductionIndexOffset, &flag, 1);
+  if (!n) return n.error();
+  if (*n != 1) return Corrupt(table_path, "file too short");
+  if (flag == 0) return {};
+  return file->WriteAt(kProductionIndexOffset, std::string_view("\0", 1));
+}
+
+Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& options) {
+  const bool want_write = options.access != Access::kReadOnly;
+  auto file = LockableFile::Open(path, want_write);
+  if (!file && options.access == Access::kShared) file = LockableFile::Open(path, false);
+  if (!file) return file.error();
+  const bool exclusive = options.access == Access::kExclusive;
+  auto users = FileLock::TryAcquire(*file, exclusive ? LockMode::kExclusive : LockMode::kShared, kUsersOffset, 1);
+  if (!users) {
+    return Error{exclusive ? "Table is open by another program" : "Table is open exclusively by another program",
+                 path};
+  }
+  DbfTable table(std::move(*file), std::move(*users));
+  table.exclusive_ = exclusive;
+  table.clock_ = options.clock ? options.clock : &platform::SystemClock();
+  if (Status s = table.LoadStructure(); !s) return s.error();
+  if (!options.key_field.empty()) {
+    table.key_field_ = table.FieldIndex(options.key_field);
+    if (table.key_field_ < 0) return Error{"No index field " + options.key_field, path};
+  }
+  {
+    auto lock = FileLock::Acquire(table.file_, LockMode::kShared, 0, kContentLength);
+    if (!lock) return lock.error();
+    if (Status s = table.RefreshLocked(); !s) return s.error();
+  }
+  return table;
+}
+
+Status DbfTable::LoadStructure() {
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  unsigned char raw[kHeaderSize];
+  auto n = file_.ReadAt(0, reinterpret_cast<char*>(raw), kHeaderSize);
+  if (!n) return n.error();
+  if (*n < kHeaderSize) return Corrupt(path(), "file too short");
+  auto h = ParseHeader(raw, path());
+  if (!h) return h.error();
+  header_ = *h;
+  std::string descriptors(header_.header_length - kHeaderSize, '\0');
+  auto d = file_.ReadAt(kHeaderSize, descriptors.data(), descriptors.size());
+  if (!d) return d.error();
+  if (*d < descriptors.size()) return Corrupt(path(), "file too short");
+  size_t width_sum = 1;
+  for (size_t at = 0; at + kDescriptorSize <= descriptors.size(); at += kDescriptorSize) {
+    if (static_cast<unsigned char>(descriptors[at]) == kHeaderTerminator) break;
+    const char* p = descriptors.data() + at;
+    Field f;
+    f.name = std::string(p, strnlen(p, 11));
+    f.type = p[11];
+    f.width = static_cast<unsigned char>(p[16]);
+    if (f.name.empty() || f.width == 0) return Corrupt(path(), "field descriptor");
+    offsets_.push_back(width_sum);
+    width_sum += static_cast<size_t>(f.width);
+    fields_.push_back(std::move(f));
+  }
+  if (fields_.empty()) return Corrupt(path(), "no fields");
+  if (width_sum != header_.record_length) return Corrupt(path(), "record length does not match the fields");
+  return {};
+}
+
+int DbfTable::FieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (shared::text::EqualNoCase(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Status DbfTable::Refresh() {
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  return RefreshLocked();
+}
+
+Status DbfTable::RefreshLocked() {
+  unsigned char raw[kHeaderSize];
+  auto n = file_.ReadAt(0, reinterpret_cast<char*>(raw), kHeaderSize);
+  if (!n) return n.error();
+  if (*n < kHeaderSize) return Corrupt(path(), "file too short");
+  auto size = file_.Size();
+  if (!size) return size.error();
+  header_.last_update.year = 1900 + raw[1];
+  header_.last_update.month = raw[2];
+  header_.last_update.day = raw[3];
+  header_.record_count = Get32(raw + 4);
+  header_.production_index = raw[kProductionIndexOffset];
+  // A writer that died between writing rows and the count, or a file cut short, must
+  // still open: only whole rows that the count announces are taken.
+  const std::uint64_t whole = *size > header_.header_length ? (*size - header_.header_length) / header_.record_length : 0;
+  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(header_.record_count, whole));
+  if (count < count_) {
+    index_.clear();
+    count_ = 0;
+    eof_ = true;
+  }
+  const std::uint32_t first = count_;
+  count_ = count;
+  return IngestFrom(first);
+}
+
+Status DbfTable::IngestFrom(std::uint32_t first) {
+  if (key_field_ < 0 || first >= count_) return {};
+  const size_t length = header_.record_length;
+  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
+  std::string buffer;
+  for (std::uint32_t recno = first; recno < count_;) {
+    const size_t rows = std::min<size_t>(per_chunk, count_ - recno);
+    buffer.resize(rows * length);
+    auto n = file_.ReadAt(header_.header_length + std::uint64_t{recno} * length, buffer.data(), buffer.size());
+    if (!n) return n.error();
+    const size_t got = *n / length;
+    for (size_t i = 0; i < got; ++i) {
+      const std::string_view raw(buffer.data() + i * length, length);
+      if (raw[0] != '*') AddToIndex(KeyOf(raw), recno + static_cast<std::uint32_t>(i));
+    }
+    if (got < rows) {
+      count_ = recno + static_cast<std::uint32_t>(got);
+      break;
+    }
+    recno += static_cast<std::uint32_t>(rows);
+  }
+  return {};
+}
+
+void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) {
+  auto& rows = index_[key];
+  if (rows.empty() || rows.back() < recno) {
+    rows.push_back(recno);
+    return;
+  }
+  auto at = std::lower_bound(rows.begin(), rows.end(), recno);
+  if (at == rows.end() || *at != recno) rows.insert(at, recno);
+}
+
+std::string DbfTable::KeyOf(std::string_view raw) const {
+  return TrimRight(raw.substr(offsets_[key_field_], static_cast<size_t>(fields_[key_field_].width)));
+}
+
+Record DbfTable::Decode(std::uint32_t recno, std::string_view raw) const {
+  Record r;
+  r.recno = recno;
+  r.deleted = raw[0] == '*';
+  r.values.reserve(fields_.size());
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    r.values.push_back(
+        shared::text::Cp866ToCp1251(TrimRight(raw.substr(offsets_[i], static_cast<size_t>(fields_[i].width)))));
+  }
+  return r;
+}
+
+std::string DbfTable::Encode(std::string_view value, int field) const {
+  std::string s = shared::text::Cp1251ToCp866(value);
+  s.resize(static_cast<size_t>(fields_[field].width), ' ');
+  return s;
+}
+
+Result<std::string> DbfTable::ReadRawLocked(std::uint32_t recno) const {
+  if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
+  std::string raw(header_.record_length, '\0');
+  auto n = file_.ReadAt(header_.header_length + std::uint64_t{recno} * header_.record_length, raw.data(), raw.size());
+  if (!n) return n.error();
+  if (*n < raw.size()) return Error{"Row " + std::to_string(recno + 1) + " is cut short", path()};
+  return raw;
+}
+
+Result<Record> DbfTable::Read(std::uint32_t recno) const {
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  auto raw = ReadRawLocked(recno);
+  if (!raw) return raw.error();
+  return Decode(recno, *raw);
+}
+
+bool DbfTable::Settle() {
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) {
+    eof_ = true;
+    return false;
+  }
+  for (;;) {
+    std::uint32_t recno = 0;
+    std::string expected_key;
+    if (key_field_ < 0) {
+      if (pos_ >= count_) break;
+      recno = static_cast<std::uint32_t>(pos_);
+    } else {
+      if (key_it_ == index_.end()) break;
+      if (pos_ >= key_it_->second.size()) {
+        ++key_it_;
+        pos_ = 0;
+        continue;
+      }
+      recno = key_it_->second[pos_];
+    }
+    auto raw = ReadRawLocked(recno);
+    if (raw && (*raw)[0] != '*' && (key_field_ < 0 || KeyOf(*raw) == key_it_->first)) {
+      current_ = Decode(recno, *raw);
+      eof_ = false;
+      return true;
+    }
+    ++pos_;
+  }
+  eof_ = true;
+  current_ = Record{};
+  return false;
+}
+
+bool DbfTable::First() {
+  if (!Refresh()) {
+    eof_ = true;
+    return false;
+  }
+  key_it_ = index_.begin();
+  pos_ = 0;
+  return Settle();
+}
+
+bool DbfTable::FindKey(std::string_view key) {
+  if (key_field_ < 0 || !Refresh()) {
+    eof_ = true;
+    return false;
+  }
+  const std::string wanted = TrimRight(Encode(key, key_field_));
+  key_it_ = index_.find(wanted);
+  if (key_it_ == index_.end()) {
+    eof_ = true;
+    current_ = Record{};
+    return false;
+  }
+  pos_ = 0;
+  if (!Settle()) return false;
+  // The rows of the key may all be gone; Settle then stops on a later key.
+  if (key_it_->first != wanted) {
+    eof_ = true;
+    current_ = Record{};
+    return false;
+  }
+  return true;
+}
+
+bool DbfTable::Next() {
+  if (eof_) return false;
+  ++pos_;
+  return Settle();
+}
+
+std::string DbfTable::Value(std::string_view field_name) const {
+  const int i = FieldIndex(field_name);
+  if (i < 0 || eof_ || static_cast<size_t>(i) >= current_.values.size()) return {};
+  return current_.values[static_cast<size_t>(i)];
+}
+
+Status DbfTable::CheckWritable() const {
+  if (read_only()) return Error{"Table is read-only", path()};
+  return {};
+}
+
+Status DbfTable::WriteCountLocked(std::uint32_t count) {
+  std::string bytes = DateBytes(clock_->Now());
+  bytes.resize(7);
+  Put32(bytes, 3, count);
+  if (Status s = file_.WriteAt(1, bytes); !s) return s;
+  header_.record_count = count;
+  header_.last_update = clock_->Now();
+  return {};
+}
+
+Result<std::uint32_t> DbfTable::Append(const std::vector<std::string>& values) {
+  if (Status s = AppendMany({values}); !s) return s.error();
+  return count_ - 1;
+}
+
+Status DbfTable::AppendMany(const std::vector<std::vector<std::string>>& rows) {
+  if (Status s = CheckWritable(); !s) return s;
+  if (rows.empty()) return {};
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  // Another process may have appended since we last looked: our rows go after its rows.
+  if (Status s = RefreshLocked(); !s) return s;
+  std::string out;
+  out.reserve(rows.size() * header_.record_length + 1);
+  std::vector<std::string> keys;
+  for (const auto& values : rows) {
+    if (values.size() > fields_.size()) return Error{"Too many values for a row", path()};
+    out.push_back(' ');
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const std::string encoded = Encode(i < values.size() ? values[i] : std::string(), static_cast<int>(i));
+      out += encoded;
+      if (static_cast<int>(i) == key_field_) keys.push_back(TrimRight(encoded));
+    }
+  }
+  out.push_back(static_cast<char>(kEndOfFile));
+  const std::uint32_t first = count_;
+  if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out); !s) return s;
+  const auto added = static_cast<std::uint32_t>(rows.size());
+  if (Status s = WriteCountLocked(first + added); !s) return s;
+  count_ = first + added;
+  for (size_t i = 0; i < keys.size(); ++i) AddToIndex(keys[i], first + static_cast<std::uint32_t>(i));
+  return {};
+}
+
+Status DbfTable::Replace(std::uint32_t recno, int field, std::string_view value) {
+  if (Status s = CheckWritable(); !s) return s;
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return Error{"No such field", path()};
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
+  const std::string encoded = Encode(value, field);
+  const std::uint64_t at = header_.header_length + std::uint64_t{recno} * header_.record_length + offsets_[field];
+  if (Status s = file_.WriteAt(at, encoded); !s) return s;
+  if (Status s = WriteCountLocked(count_); !s) return s;
+  if (field == key_field_) AddToIndex(TrimRight(encoded), recno);
+  if (!eof_ && current_.recno == recno) {
+    current_.values[static_cast<size_t>(field)] = shared::text::Cp866ToCp1251(TrimRight(encoded));
+  }
+  return {};
+}
+
+Status DbfTable::Delete(std::uint32_t recno) {
+  if (Status s = CheckWritable(); !s) return s;
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
+  if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{recno} * header_.record_length, "*"); !s) return s;
+  if (Status s = WriteCountLocked(count_); !s) return s;
+  if (!eof_ && current_.recno == recno) current_.deleted = true;
+  return {};
+}
+
+Status DbfTable::Pack() {
+  if (Status s = CheckWritable(); !s) return s;
+  if (!exclusive_) return Error{"Packing needs the table opened exclusively", path()};
+  std::string out;
+  {
+    auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+    if (!lock) return lock.error();
+    if (Status s = RefreshLocked(); !s) return s;
+    out.resize(header_.header_length);
+    auto n = file_.ReadAt(0, out.data(), out.size());
+    if (!n) return n.error();
+    const size_t length = header_.record_length;
+    std::string rows(std::uint64_t{count_} * length, '\0');
+    auto r = file_.ReadAt(header_.header_length, rows.data(), rows.size());
+    if (!r) return r.error();
+    std::uint32_t kept = 0;
+    for (size_t at = 0; at + length <= *r; at += length) {
+      if (rows[at] == '*') continue;
+      out.append(rows, at, length);
+      ++kept;
+    }
+    out.push_back(static_cast<char>(kEndOfFile));
+    const std::string date = DateBytes(clock_->Now());
+    std::copy(date.begin(), date.end(), out.begin() + 1);
+    Put32(out, 4, kept);
+  }
+  // Safe replacement: a crash leaves either the old table or the packed one.
+  if (Status s = platform::ReplaceFile(path(), out); !s) return s;
+  const std::string name = path();
+  auto file = LockableFile::Open(name, true);
+  if (!file) return file.error();
+  auto users = FileLock::TryAcquire(*file, LockMode::kExclusive, kUsersOffset, 1);
+  if (!users) return users.error();
+  users_ = std::move(*users);
+  file_ = std::move(*file);
+  index_.clear();
+  count_ = 0;
+  eof_ = true;
+  current_ = Record{};
+  return Refresh();
+}
+
+}  // namespace console::archive::dbf

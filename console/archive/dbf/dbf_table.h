@@ -1,0 +1,175 @@
+#pragma once
+
+// dBase III tables of character fields as the console keeps its archive: text is
+// code page 866 on disk and code page 1251 in the program, the language-driver byte
+// says so (0x65), and no .MDX file is written; instead an ordered index on one key
+// field is kept in memory and rebuilt at every open.
+//
+// Several processes may have a table open at once. Every change takes an exclusive
+// lock on the whole file, re-reads the record count first and writes the new count
+// right after the rows it appended, so two writers never overwrite each other's rows
+// and a process that dies mid-way leaves a table that opens with every row it had
+// appended before. An exclusive open excludes every other open of the file.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/api/file_lock.h"
+#include "shared/text/date_time.h"
+#include "shared/util/clock.h"
+#include "shared/util/result.h"
+
+namespace console::archive::dbf {
+
+inline constexpr unsigned char kDbase3Version = 0x03;
+inline constexpr unsigned char kLanguageDriver866 = 0x65;  // "db866ru0"
+inline constexpr unsigned char kHeaderTerminator = 0x0D;
+inline constexpr unsigned char kEndOfFile = 0x1A;
+inline constexpr size_t kProductionIndexOffset = 28;
+inline constexpr size_t kLanguageDriverOffset = 29;
+inline constexpr int kMaxCharacterWidth = 254;
+
+// A field of a table: name of up to 10 characters, type 'C' (character) for the
+// tables this layer creates; other types are read as their stored text.
+struct Field {
+  std::string name;
+  int width = 0;
+  char type = 'C';
+};
+
+// The first 32 bytes of a table file.
+struct Header {
+  unsigned char version = kDbase3Version;
+  shared::text::DateTime last_update;
+  std::uint32_t record_count = 0;
+  std::uint16_t header_length = 0;
+  std::uint16_t record_length = 0;
+  unsigned char production_index = 0;
+  unsigned char language_driver = kLanguageDriver866;
+};
+
+// One stored row: values in field order, code page 1251, trailing blanks cut.
+struct Record {
+  std::uint32_t recno = 0;  // 0-based position in the file
+  bool deleted = false;
+  std::vector<std::string> values;
+};
+
+enum class Access {
+  kShared,     // reading and writing beside other shared opens; read-only when the file refuses writing
+  kExclusive,  // reading and writing, refused while any other open of the file exists
+  kReadOnly,
+};
+
+struct OpenOptions {
+  Access access = Access::kShared;
+  // The field of the in-memory index; empty for physical order.
+  std::string key_field;
+  // Source of the date of last update written with every change; the system clock when null.
+  const shared::Clock* clock = nullptr;
+};
+
+// Writes an empty table (header, descriptors, terminator, end-of-file mark) over
+// whatever stands at `path`. Fields must be character fields of 1 to 254 characters.
+shared::Status CreateTable(const std::string& path, const std::vector<Field>& fields,
+                           const shared::text::DateTime& today);
+
+// The header of a table file as it stands on disk.
+shared::Result<Header> ReadHeader(const std::string& path);
+
+// The production index of a table: the same name with the extension ".MDX" (in the
+// case of the table's own extension when a file of that spelling exists).
+std::string MdxPathOf(const std::string& table_path);
+bool MdxExists(const std::string& table_path);
+
+// Clears the header byte that announces a production index (a dBase reader refuses a
+// table whose announced .MDX is missing). Leaves the file untouched when it is clear.
+shared::Status ClearProductionIndexFlag(const std::string& table_path);
+
+class DbfTable {
+ public:
+  static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options = {});
+
+  DbfTable(DbfTable&&) noexcept = default;
+  DbfTable& operator=(DbfTable&&) noexcept = default;
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
+  const std::string& path() const { return file_.path(); }
+  bool read_only() const { return !file_.writable(); }
+  bool exclusive() const { return exclusive_; }
+  const Header& header() const { return header_; }
+  const std::vector<Field>& fields() const { return fields_; }
+  // -1 when the table has no such field (names compared without regard to case).
+  int FieldIndex(std::string_view name) const;
+  // Rows stored, deleted ones included, as of the last look at the header.
+  std::uint32_t RecordCount() const { return count_; }
+
+  // Re-reads the record count and takes rows appended by other processes into the index.
+  shared::Status Refresh();
+
+  // The cursor walks live rows in index order (physical order without a key field);
+  // rows of one key come in the order they were appended. First and FindKey refresh.
+  bool First();
+  // Positions on the first live row whose key equals `key` (cut to the key's width).
+  bool FindKey(std::string_view key);
+  bool Next();
+  bool Eof() const { return eof_; }
+  std::uint32_t RecNo() const { return current_.recno; }
+  const Record& Current() const { return current_; }
+  // Value of the current row; empty for an unknown field.
+  std::string Value(std::string_view field_name) const;
+
+  shared::Result<Record> Read(std::uint32_t recno) const;
+
+  // Values in field order, code page 1251, cut to the field widths; missing values are blank.
+  shared::Result<std::uint32_t> Append(const std::vector<std::string>& values);
+  // Appends all rows under one lock; the record count follows once they are all written.
+  shared::Status AppendMany(const std::vector<std::vector<std::string>>& rows);
+  shared::Status Replace(std::uint32_t recno, int field, std::string_view value);
+  // Marks the row deleted ("*"); it stays in the file until Pack.
+  shared::Status Delete(std::uint32_t recno);
+  // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
+  shared::Status Pack();
+
+ private:
+  DbfTable(platform::LockableFile file, platform::FileLock users) : file_(std::move(file)), users_(std::move(users)) {}
+
+  shared::Status LoadStructure();
+  // The callers hold a lock on the content.
+  shared::Status RefreshLocked();
+  shared::Status IngestFrom(std::uint32_t first);
+  shared::Result<std::string> ReadRawLocked(std::uint32_t recno) const;
+  shared::Status WriteCountLocked(std::uint32_t count);
+  shared::Status CheckWritable() const;
+  std::string Encode(std::string_view value, int field) const;
+  std::string KeyOf(std::string_view raw_record) const;
+  Record Decode(std::uint32_t recno, std::string_view raw) const;
+  void AddToIndex(const std::string& key, std::uint32_t recno);
+  // Moves the cursor forward from the index position it stands on to the first live row.
+  bool Settle();
+
+  platform::LockableFile file_;
+  platform::FileLock users_;
+  bool exclusive_ = false;
+  const shared::Clock* clock_ = nullptr;
+  Header header_;
+  std::vector<Field> fields_;
+  std::vector<size_t> offsets_;  // of each field inside a record, after the deletion flag
+  int key_field_ = -1;
+  std::uint32_t count_ = 0;
+
+  // Key (code page 866, trailing blanks cut) -> rows in ascending order. Entries are
+  // checked against the row on reading, so rows deleted or re-keyed since stay until
+  // the next open or pack without harm.
+  std::map<std::string, std::vector<std::uint32_t>> index_;
+  std::map<std::string, std::vector<std::uint32_t>>::const_iterator key_it_;
+  size_t pos_ = 0;
+  bool eof_ = true;
+  Record current_;
+};
+
+}  // namespace console::archive::dbf

@@ -1,0 +1,218 @@
+#include "console/archive/tables.h"
+
+#include "console/util/strings_files.h"
+#include "platform/api/file_system.h"
+#include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
+
+namespace console::archive {
+namespace {
+
+using shared::Error;
+using shared::Status;
+using shared::text::Ru;
+
+constexpr int kKeyWidth = 12;
+constexpr int kTextWidth = dbf::kMaxCharacterWidth;
+
+}  // namespace
+
+std::vector<dbf::Field> DeviceTableFields() {
+  return {{"MAC_ADR", kKeyWidth}, {"GROUP", 32}, {"NAME", static_cast<int>(kNameWidth)}, {"TEXT", kTextWidth}};
+}
+
+std::vector<dbf::Field> OtherTableFields() {
+  // Journal groups of the additional data are texts of up to 24 characters and more.
+  return {{"UNO", kKeyWidth}, {"GROUP", 64}, {"NAME", static_cast<int>(kNameWidth)}, {"TEXT", kTextWidth}};
+}
+
+std::string CutName(std::string_view name) { return std::string(name.substr(0, kNameWidth)); }
+
+Status CreateEmptyTables(const std::string& base_folder, const shared::text::DateTime& today,
+                         const std::string& device_file, const std::string& other_file) {
+  const std::string folder = util::IncludeBackslash(base_folder);
+  if (Status s = dbf::CreateTable(folder + device_file, DeviceTableFields(), today); !s) return s;
+  return dbf::CreateTable(folder + other_file, OtherTableFields(), today);
+}
+
+std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
+  std::vector<TableRow> rows;
+  if (!table_) return rows;
+  for (bool found = table_->FindKey(key); found; found = table_->Next()) {
+    const dbf::Record& r = table_->Current();
+    if (r.values.size() < 4) break;
+    TableRow row{r.recno, r.values[0], r.values[1], r.values[2], r.values[3]};
+    // The cursor runs on into the following keys; the rows of this key end there.
+    if (!rows.empty() && row.key != rows.front().key) break;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Status ArchiveTable::AppendRow(std::string_view key, std::string_view group, std::string_view name,
+                               std::string_view text) {
+  if (!table_) return Error{"Table is not open", path_};
+  if (read_only()) return Error{"Table is read-only", path_};
+  auto r = table_->Append({std::string(key), std::string(group), std::string(name), std::string(text)});
+  if (!r) return r.error();
+  return {};
+}
+
+Status ArchiveTable::ReplaceText(std::uint32_t recno, std::string_view text) {
+  if (!table_) return Error{"Table is not open", path_};
+  if (read_only()) return Error{"Table is read-only", path_};
+  return table_->Replace(recno, table_->FieldIndex("TEXT"), text);
+}
+
+Status ArchiveTable::DeleteRow(std::uint32_t recno) {
+  if (!table_) return Error{"Table is not open", path_};
+  if (read_only()) return Error{"Table is read-only", path_};
+  return table_->Delete(recno);
+}
+
+ArchiveTables::ArchiveTables(std::string device_path, std::string other_path, const shared::Clock& clock,
+                             WorkLogSink log, shared::text::DateTimeFormats formats)
+    : device_(std::move(device_path), kDeviceIndexTag),
+      other_(std::move(other_path), kOtherIndexTag),
+      clock_(clock),
+      log_(std::move(log)),
+      formats_(std::move(formats)) {}
+
+dbf::OpenOptions ArchiveTables::Options(const ArchiveTable& table, dbf::Access access) const {
+  dbf::OpenOptions options;
+  options.access = access;
+  options.key_field = table.index_tag();
+  options.clock = &clock_;
+  return options;
+}
+
+void ArchiveTables::Log(const std::string& message) const {
+  if (log_) log_(message);
+}
+
+std::vector<std::string> ArchiveTables::TakeMessages() {
+  std::vector<std::string> out;
+  out.swap(messages_);
+  return out;
+}
+
+Status ArchiveTables::RebuildMissingIndex(ArchiveTable& table) {
+  table.Close();
+  if (shared::text::FindNoCase(table.path(), ".DBF") == std::string::npos) return {};
+  if (dbf::MdxExists(table.path())) return {};
+  return dbf::ClearProductionIndexFlag(table.path());
+}
+
+bool ArchiveTables::OpenTable(ArchiveTable& table) {
+  auto fail = [&](const shared::Error& error) {
+    messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() +
+                        "\r\n\r\n" + Ru("Нормальное выполнение программы невозможно!"));
+    table.open_failed_ = true;
+    return false;
+  };
+  if (!table.IsOpen()) {
+    auto opened = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+    if (!opened) return fail(opened.error());
+    table.table_.emplace(std::move(*opened));
+  }
+  if (table.table_->read_only() || table.table_->exclusive()) return true;
+  // The index is rebuilt by an exclusive open; another console holding the table
+  // refuses it, and then this console works shared beside it.
+  table.Close();
+  {
+    auto exclusive = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kExclusive));
+    if (!exclusive) multi_user_ = true;
+  }
+  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+  if (!shared_open) return fail(shared_open.error());
+  table.table_.emplace(std::move(*shared_open));
+  return true;
+}
+
+ReindexOutcome ArchiveTables::Reindex(ArchiveTable& table, Questions& questions) {
+  ReindexOutcome outcome;
+  if (!questions.Confirm(Ru("Переиндексировать базу данных ") + table.path() + " ?")) return outcome;
+  outcome.confirmed = true;
+  Log(Ru("Переиндексация базы данных ") + table.path());
+  table.Close();
+  // The in-memory index needs no file; a stale .MDX file must go before the rebuild.
+  const std::string mdx = dbf::MdxPathOf(table.path());
+  if (platform::FileExists(mdx) && !platform::RemoveFile(mdx)) return outcome;
+  (void)RebuildMissingIndex(table);
+  outcome.open = OpenTable(table);
+  if (!outcome.open) {
+    Log(Ru("Ошибка открытия базы данных ") + table.path());
+    outcome.fatal_message = Ru("Ошибка открытия базы данных ") + table.path() + "\r\n" +
+                            Ru("Воспользуйтесь резервной копией ") + table.path() + ".bak\r\n" +
+                            Ru("Работа программы будет завершена !");
+  }
+  return outcome;
+}
+
+StartOutcome ArchiveTables::OpenAtStart(Questions& questions) {
+  StartOutcome outcome;
+  // A header that cannot be fixed shows up as a failed open just below.
+  (void)RebuildMissingIndex(device_);
+  (void)RebuildMissingIndex(other_);
+  for (ArchiveTable* table : {&device_, &other_}) {
+    bool open = OpenTable(*table);
+    if (!open) {
+      ReindexOutcome reindex = Reindex(*table, questions);
+      open = reindex.open;
+      if (!reindex.fatal_message.empty()) {
+        outcome.fatal_message = reindex.fatal_message;
+        break;
+      }
+    }
+    (table == &device_ ? outcome.device_open : outcome.other_open) = open;
+  }
+  device_read_only_ = device_.read_only() || !device_.IsOpen();
+  return outcome;
+}
+
+Status ArchiveTables::AddToLog(std::string_view mac, std::string_view text) {
+  const std::string stamp = CutName(shared::text::ShortDateLongTime(clock_.Now(), formats_));
+  const Status appended = device_.AppendRow(mac, kConfigLogGroup, stamp, text);
+  Log(std::string(text) + " " + std::string(mac));
+  return appended;
+}
+
+std::vector<TableRow> ArchiveTables::JournalRows(std::string_view mac) {
+  std::vector<TableRow> rows;
+  for (TableRow& row : device_.Rows(mac)) {
+    if (row.group == kConfigLogGroup) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Status ArchiveTables::PurgeAndPack() {
+  auto failed = [&](const Error& error) -> Status {
+    Log(Ru("Ошибка упаковки ") + other_.path());
+    if (!other_.IsOpen()) {
+      auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
+      if (reopened) other_.table_.emplace(std::move(*reopened));
+    }
+    return error;
+  };
+  if (!other_.IsOpen()) return failed(Error{"Table is not open", other_.path()});
+  if (other_.read_only()) return failed(Error{"Table is read-only", other_.path()});
+  dbf::DbfTable& table = *other_.table_;
+  const int text = table.FieldIndex("TEXT");
+  for (bool row = table.First(); row; row = table.Next()) {
+    if (table.Current().values[static_cast<size_t>(text)].empty()) {
+      if (Status s = table.Delete(table.RecNo()); !s) return failed(s.error());
+    }
+  }
+  other_.Close();
+  {
+    auto exclusive = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kExclusive));
+    if (!exclusive) return failed(exclusive.error());
+    if (Status s = exclusive->Pack(); !s) return failed(s.error());
+  }
+  auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
+  if (!reopened) return failed(reopened.error());
+  other_.table_.emplace(std::move(*reopened));
+  return {};
+}
+
+}  // namespace console::archive

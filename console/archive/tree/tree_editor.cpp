@@ -1,0 +1,296 @@
+#include "console/archive/tree/tree_editor.h"
+
+#include <algorithm>
+
+#include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
+
+namespace console::archive::tree {
+
+using shared::text::Ru;
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool Contains(const std::string& haystack, const std::string& needle, bool case_sensitive) {
+  if (case_sensitive) return haystack.find(needle) != std::string::npos;
+  return shared::text::UpperCaseConsole(haystack).find(shared::text::UpperCaseConsole(needle)) != std::string::npos;
+}
+
+}  // namespace
+
+TreeEditor::TreeEditor(TreeModel& model, TreeStore& store, const shared::Clock& clock, TreeJournal& journal,
+                       TreeHost& host)
+    : model_(model), store_(store), clock_(clock), journal_(journal), host_(host) {}
+
+std::string TreeEditor::NumberedText(const AddRequest& request, int run_index) {
+  if (!request.inventory) return request.name;
+  std::string counter;
+  if (request.auto_increment) {
+    const int runs = request.sublevel ? 1 : std::max(1, request.repeat ? request.count : 1);
+    const size_t width = std::to_string(request.start + runs - 1).size() - 1;
+    counter = std::to_string(run_index + request.start - 1);
+    if (counter.size() < width) counter.insert(0, width - counter.size(), '0');
+  }
+  return request.name + Ru(" №") + request.number + counter;
+}
+
+std::vector<NodeHandle> TreeEditor::AddNodes(NodeHandle selected, const AddRequest& request) {
+  std::vector<NodeHandle> added;
+  if (ReadOnly()) return added;
+  model_.SetChanged(true);
+  const NodeHandle alive = model_.IsAlive(selected) ? selected : kNoNode;
+  const int runs = request.sublevel ? 1 : std::max(1, request.repeat ? request.count : 1);
+  const NodeHandle parent = request.sublevel ? alive : (alive == kNoNode ? kNoNode : model_.Parent(alive));
+  for (int i = 1; i <= runs; ++i) {
+    const NodeHandle node = model_.AddChild(parent, NumberedText(request, i), request.kind);
+    model_.NewAddData(node, clock_);
+    journal_.LogNode(request.kind, model_.GetPath(node) + Ru(" добавлен"));
+    added.push_back(node);
+  }
+  return added;
+}
+
+TreeEditor::DeleteCheck TreeEditor::PrepareDelete(NodeHandle node) {
+  DeleteCheck check;
+  if (ReadOnly() || !model_.IsAlive(node)) return check;
+  if (IsSelected(node)) CancelMove();
+  if (node == model_.First()) return check;
+  check.allowed = true;
+  check.question = Ru("Удалить запись ") + "\"" + model_.Text(node) + "\"";
+  return check;
+}
+
+TreeEditor::DeleteResult TreeEditor::DeleteNode(NodeHandle node) {
+  DeleteResult result;
+  if (ReadOnly() || !model_.IsAlive(node) || node == model_.First()) return result;
+  if (!model_.Children(node).empty()) {
+    result.message = Ru("Эта запись имеет вложенные ветви.\r\nВначале удалите их.");
+    return result;
+  }
+  journal_.LogNode(model_.Kind(node), model_.GetPath(node) + Ru(" Удалено !"));
+  if (const TNodeRec* rec = model_.Record(node); rec && !rec->UNO.empty()) journal_.DeleteAddData(rec->UNO);
+  result.select = model_.Previous(node);
+  model_.Remove(node);
+  model_.SetChanged(true);
+  result.deleted = true;
+  return result;
+}
+
+bool TreeEditor::RenameNode(NodeHandle node, const std::string& new_text) {
+  if (ReadOnly() || !model_.IsAlive(node)) return false;
+  const std::string old_text = model_.Text(node);
+  const int kind = model_.Kind(node);
+  const std::string message = kind == kKindMac ? Ru("MAC-адр.изменен ") : Ru("Изменено ");
+  model_.SetText(node, new_text);
+  model_.SetChanged(true);
+  journal_.LogNode(kind, old_text + " " + message + Ru(" на ") + new_text);
+  const std::string entry = message + store_.settings().current_user + Ru(" с ") + old_text + Ru(" на ") + new_text;
+  if (model_.IsComputer(node)) {
+    journal_.AddToLog(model_.ComputerMac(node), entry);
+  } else if (kind == kKindMac) {
+    journal_.AddToLog(old_text, entry);
+    const NodeHandle parent = model_.Parent(node);
+    journal_.AddToLog(new_text, (parent == kNoNode ? std::string() : model_.Text(parent)) + " " + entry);
+  }
+  return true;
+}
+
+bool TreeEditor::IsSelected(NodeHandle node) const {
+  return std::find(selection_.begin(), selection_.end(), node) != selection_.end();
+}
+
+TreeEditor::JoinStep TreeEditor::PrepareJoin(NodeHandle node) {
+  JoinStep step;
+  if (ReadOnly() || !model_.IsAlive(node) || selection_.size() >= kMaxSelection || IsSelected(node)) return step;
+  if (selection_.empty()) {
+    step.action = JoinStep::kJoin;
+    return step;
+  }
+  step.refresh = store_.CheckCurrentConfig();
+  if (join_all_) {
+    step.action = JoinStep::kJoin;
+  } else {
+    step.action = JoinStep::kAsk;
+    step.question = Ru("Добавить") + " " + model_.Text(node) + Ru("\r\nв выборку для перемещения ?");
+  }
+  return step;
+}
+
+void TreeEditor::AnswerJoin(NodeHandle node, Answer answer) {
+  if (answer == Answer::kAll) join_all_ = true;
+  if (answer == Answer::kYes || answer == Answer::kAll) JoinSelection(node);
+}
+
+std::string TreeEditor::UnoText(NodeHandle node, const std::string& text) {
+  return (node == kNoNode ? std::string() : model_.NodeUno(node, clock_)) + text;
+}
+
+void TreeEditor::JoinSelection(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || selection_.size() >= kMaxSelection || IsSelected(node)) return;
+  if (selection_.empty()) record_start_ = move_record_.nodes.size();
+  selection_.push_back(node);
+  if (store_.settings().tp_create) {
+    const NodeHandle parent = model_.Parent(node);
+    move_record_.nodes.push_back(UnoText(node, model_.Text(node)));
+    move_record_.old_parents.push_back(UnoText(parent, model_.GetPath(parent)));
+  }
+}
+
+std::string TreeEditor::MoveModeLabel() {
+  return Ru("DoubleClick на месте перемещения, Ctrl+LeftMouse для продолжения выборки");
+}
+
+std::string TreeEditor::MoveQuestion(NodeHandle target) const {
+  if (!InMoveMode() || !model_.IsAlive(target) || IsSelected(target)) return std::string();
+  std::string question = Ru("Переместить") + " :\r\n";
+  for (NodeHandle node : selection_) question += "- " + model_.Text(node) + "\r\n";
+  return question + Ru("в ") + model_.Text(target);
+}
+
+void TreeEditor::MoveJournal(NodeHandle node, const std::string& old_parent_path, const std::string& target_text,
+                             const std::string& target_path) {
+  if (model_.IsComputer(node)) {
+    journal_.AddToLog(model_.ComputerMac(node), Ru("Перемещено ") + store_.settings().current_user + Ru(" в ") +
+                                                    target_text + Ru(" из ") + old_parent_path);
+  }
+  journal_.LogNode(model_.Kind(node), model_.Text(node) + Ru(" перемещен из ") + old_parent_path + Ru(" в ") + target_path);
+}
+
+TreeOutcome TreeEditor::AnswerMove(NodeHandle target, Answer answer) {
+  TreeOutcome outcome;
+  if (answer == Answer::kCancel) {
+    CancelMove();
+    return outcome;
+  }
+  if (answer != Answer::kYes || MoveQuestion(target).empty() || ReadOnly()) return outcome;
+  const std::string target_text = model_.Text(target);
+  const std::string target_path = model_.GetPath(target);
+  for (NodeHandle node : selection_) {
+    if (store_.settings().tp_create) move_record_.targets.push_back(UnoText(target, target_path));
+    if (!model_.IsAlive(node)) continue;
+    const NodeHandle old_parent = model_.Parent(node);
+    const std::string old_parent_path = model_.GetPath(old_parent);
+    // A node cannot go under itself; such a member of the selection stays where it is.
+    if (!model_.Move(node, target)) continue;
+    model_.SetChanged(true);
+    MoveJournal(node, old_parent_path, target_text, target_path);
+  }
+  EndMoveMode();
+  if (host_.MultiUser() && !host_.AutoSave()) {
+    outcome.question = Ru("Многопользовательский доступ") + " !\r\n" + Ru("Сохранить изменения в ") + "\r\n" +
+                       Ru("cтруктуре предприятия") + " ?";
+  }
+  return outcome;
+}
+
+void TreeEditor::EndMoveMode() {
+  selection_.clear();
+  join_all_ = false;
+}
+
+void TreeEditor::CancelMove() {
+  if (!InMoveMode()) return;
+  auto drop = [this](std::vector<std::string>& list) {
+    if (list.size() > record_start_) list.resize(record_start_);
+  };
+  drop(move_record_.nodes);
+  drop(move_record_.old_parents);
+  drop(move_record_.targets);
+  EndMoveMode();
+}
+
+std::string TreeEditor::DragQuestion(NodeHandle dragged, NodeHandle target) const {
+  return Ru("Переместить") + " :\r\n" + model_.Text(dragged) + Ru("\r\nперед ") + model_.Text(target);
+}
+
+bool TreeEditor::DragBefore(NodeHandle dragged, NodeHandle target) {
+  if (ReadOnly() || !model_.IsAlive(dragged) || !model_.IsAlive(target) || dragged == target) return false;
+  const NodeHandle old_parent = model_.Parent(dragged);
+  const std::string old_parent_path = model_.GetPath(old_parent);
+  const NodeHandle new_parent = model_.Parent(target);
+  if (!model_.Move(dragged, new_parent, model_.Row(target))) return false;
+  model_.SetChanged(true);
+  const std::string new_parent_text = new_parent == kNoNode ? std::string() : model_.Text(new_parent);
+  MoveJournal(dragged, old_parent_path, new_parent_text, model_.GetPath(new_parent));
+  return true;
+}
+
+bool TreeEditor::ShiftUp(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || model_.PrevSibling(node) == kNoNode) return false;
+  model_.Move(node, model_.Parent(node), model_.Row(node) - 1);
+  model_.SetChanged(true);
+  return true;
+}
+
+bool TreeEditor::ShiftDown(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || node == model_.First() || model_.NextSibling(node) == kNoNode) return false;
+  model_.Move(node, model_.Parent(node), model_.Row(node) + 2);
+  model_.SetChanged(true);
+  return true;
+}
+
+NodeHandle TreeEditor::FindInStructure(const std::string& text, bool case_sensitive, bool from_start,
+                                       NodeHandle selected) const {
+  NodeHandle node = from_start || !model_.IsAlive(selected) ? model_.First() : model_.Next(selected);
+  const std::string wanted = case_sensitive ? text : shared::text::UpperCaseConsole(text);
+  for (; node != kNoNode; node = model_.Next(node)) {
+    const std::string own = case_sensitive ? model_.Text(node) : shared::text::UpperCaseConsole(model_.Text(node));
+    if (own.find(wanted) != std::string::npos || wanted.find(own) != std::string::npos) return node;
+  }
+  return kNoNode;
+}
+
+NodeHandle TreeEditor::FindComputerByMac(const std::string& mac) const {
+  const std::string wanted = Trimmed(mac);
+  for (NodeHandle node : model_.PreOrder()) {
+    if (model_.Kind(node) == kKindMac && Trimmed(model_.Text(node)) == wanted) return model_.Parent(node);
+  }
+  return kNoNode;
+}
+
+NodeHandle TreeEditor::FindInTable(SearchScope scope,
+                                   const std::function<bool(std::string& key, std::string& text)>& next_row,
+                                   const std::string& text, bool case_sensitive) const {
+  std::string key, row_text;
+  while (next_row(key, row_text)) {
+    if (!Contains(row_text, text, case_sensitive)) continue;
+    const NodeHandle node = scope == SearchScope::kConfigurations ? FindComputerByMac(key) : model_.FindUno(key);
+    if (node != kNoNode) return node;
+  }
+  return kNoNode;
+}
+
+std::string TreeEditor::NotFoundMessage() { return Ru("Контекст не найден"); }
+
+void TreeEditor::AddComment(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node)) return;
+  const TNodeRec& rec = model_.NewAddData(node, clock_);
+  if (!rec.Comments) model_.SetComments(node, std::vector<std::string>{});
+  model_.SetChanged(true);
+}
+
+void TreeEditor::EditComments(NodeHandle node, std::vector<std::string> lines) {
+  if (ReadOnly() || !model_.IsAlive(node)) return;
+  model_.NewAddData(node, clock_);
+  model_.SetComments(node, std::move(lines));
+  model_.SetChanged(true);
+}
+
+std::string TreeEditor::DeleteCommentQuestion(NodeHandle node) const {
+  return Ru("Удалить комментарий для ") + model_.Text(node) + " ?";
+}
+
+void TreeEditor::DeleteComment(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || !model_.Record(node)) return;
+  model_.SetComments(node, std::nullopt);
+  model_.SetChanged(true);
+}
+
+}  // namespace console::archive::tree

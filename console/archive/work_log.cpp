@@ -1,0 +1,69 @@
+#include "console/archive/work_log.h"
+
+#include <utility>
+
+#include "console/archive/backup.h"
+#include "platform/api/file_system.h"
+#include "shared/text/date_time.h"
+#include "shared/text/upper_case.h"
+
+namespace console::archive {
+
+using shared::Status;
+
+std::string WithKindName(const LogNode* node, std::string_view message) {
+  if (node == nullptr || node->kind_name.empty()) return std::string(message);
+  const std::string upper_message = shared::text::UpperCaseConsole(message);
+  if (upper_message.find(shared::text::UpperCaseConsole(node->kind_name)) != std::string::npos) {
+    return std::string(message);
+  }
+  return node->kind_name + " " + std::string(message);
+}
+
+WorkLog::WorkLog(std::string path, std::string current_user, std::string computer_name, const shared::Clock& clock)
+    : path_(std::move(path)), user_(std::move(current_user)), computer_(std::move(computer_name)), clock_(clock) {}
+
+WorkLog::~WorkLog() { Close(); }
+
+Status WorkLog::Log(const LogNode* node, std::string_view message) {
+  return WriteLine(user_ + " " + WithKindName(node, message));
+}
+
+Status WorkLog::WriteLine(std::string_view text) {
+  if (!enabled() || suspended_) return Status::Ok();
+  if (!file_) {
+    auto opened = platform::AppendFile::Open(path_);
+    if (!opened) return opened.error();
+    file_.emplace(std::move(*opened));
+    if (Status s = Append("--- LOG File is open for " + computer_); !s) return s;
+  }
+  return Append(text);
+}
+
+Status WorkLog::Append(std::string_view text) {
+  std::string line = shared::text::WorkLogStamp(clock_.Now());
+  line += ' ';
+  line += text;
+  line += "\r\n";
+  return file_->Append(line);
+}
+
+void WorkLog::Close() {
+  if (!file_) return;
+  (void)Append("--- LOG File is closed for " + computer_);
+  file_.reset();
+}
+
+bool WorkLog::RotateIfLarger(ArchiveBackup& backup) {
+  if (!enabled()) return false;
+  const auto size = platform::FileSize(path_);
+  if (!size || *size <= static_cast<std::uint64_t>(limit_mib_) * kMebibyte) return false;
+  suspended_ = true;
+  Close();
+  backup.Backup(path_);
+  (void)platform::RemoveFile(path_);
+  suspended_ = false;
+  return true;
+}
+
+}  // namespace console::archive

@@ -1,0 +1,14 @@
+#pragma once
+
+// Renaming a file over whatever stands under the new name in one step (the backups
+// replace their older copies so); the file keeps its content and its times.
+
+#include <string>
+
+#include "shared/util/result.h"
+
+namespace platform {
+
+shared::Status RenameReplacing(const std::string& from, const std::string& to);
+
+}  // namespace platform

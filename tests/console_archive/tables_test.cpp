@@ -1,0 +1,231 @@
+#include "console/archive/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/text/codepage.h"
+#include "tests/support/temp_dir.h"
+
+namespace console::archive {
+namespace {
+
+using shared::text::DateTime;
+using shared::text::Ru;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+class FakeQuestions final : public Questions {
+ public:
+  explicit FakeQuestions(bool answer) : answer_(answer) {}
+  bool Confirm(const std::string& question) override {
+    asked.push_back(question);
+    return answer_;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  bool answer_;
+};
+
+class ArchiveTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(CreateEmptyTables(dir_.path().string(), DateTime{2024, 1, 2})); }
+
+  ArchiveTables MakeTables() {
+    return ArchiveTables(device_path_, other_path_, clock_, [this](const std::string& line) { log_.push_back(line); });
+  }
+
+  TempDir dir_;
+  std::string device_path_ = dir_.File(kDeviceTableFile);
+  std::string other_path_ = dir_.File(kOtherTableFile);
+  shared::FixedClock clock_{DateTime{2024, 3, 5, 14, 7, 9}};
+  std::vector<std::string> log_;
+};
+
+TEST_F(ArchiveTablesTest, EmptyTablesHaveTheFieldsOfTheArchive) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {{device_path_, {"MAC_ADR", "GROUP", "NAME", "TEXT"}},
+                                   {other_path_, {"UNO", "GROUP", "NAME", "TEXT"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto table = dbf::DbfTable::Open(c.path);
+    ASSERT_TRUE(table) << table.error().Text();
+    EXPECT_EQ(table->RecordCount(), 0u);
+    std::vector<std::string> names;
+    for (const dbf::Field& f : table->fields()) names.push_back(f.name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(table->fields()[0].width, 12);
+    EXPECT_EQ(table->fields()[2].width, 16);
+    EXPECT_EQ(table->fields()[3].width, 254);
+    EXPECT_GE(table->fields()[1].width, 24);
+    EXPECT_EQ(table->header().language_driver, 0x65);
+    EXPECT_EQ(table->header().production_index, 0);
+  }
+}
+
+TEST_F(ArchiveTablesTest, RebuildMissingIndexClearsTheFlagOnlyWithoutMdx) {
+  std::string with_flag = ReadBytes(device_path_);
+  with_flag[dbf::kProductionIndexOffset] = 1;
+  WriteBytes(device_path_, with_flag);
+  WriteBytes(other_path_, [&] {
+    std::string other = ReadBytes(other_path_);
+    other[dbf::kProductionIndexOffset] = 1;
+    return other;
+  }());
+  const std::string mdx = dir_.File("other.MDX");
+  WriteBytes(mdx, "index bytes of another program");
+  const std::string other_before = ReadBytes(other_path_);
+
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.RebuildMissingIndex(tables.device()));
+  ASSERT_TRUE(tables.RebuildMissingIndex(tables.other()));
+  EXPECT_EQ(ReadBytes(device_path_)[dbf::kProductionIndexOffset], 0);
+  EXPECT_EQ(ReadBytes(other_path_), other_before);
+  EXPECT_EQ(ReadBytes(mdx), "index bytes of another program");
+}
+
+TEST_F(ArchiveTablesTest, RowsOfAComputerComeTogetherInAppendOrder) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.device()));
+  ArchiveTable& device = tables.device();
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", "Info", "Current_User_Name", Ru("Иванов")));
+  ASSERT_TRUE(device.AppendRow("000000000001", "Info", "MAC_Addr", "000000000001"));
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", "Computer", "CPU", "Pentium"));
+  const std::vector<TableRow> rows = device.Rows("00A0C9123456");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (TableRow{0, "00A0C9123456", "Info", "Current_User_Nam", Ru("Иванов")}));
+  EXPECT_EQ(rows[1], (TableRow{2, "00A0C9123456", "Computer", "CPU", "Pentium"}));
+  EXPECT_TRUE(device.Rows("FFFFFFFFFFFF").empty());
+  EXPECT_EQ(CutName("Current_User_Name"), "Current_User_Nam");
+}
+
+TEST_F(ArchiveTablesTest, AddToLogWritesAJournalRowAndTheWorkLog) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.device()));
+  ASSERT_TRUE(tables.AddToLog("00A0C9123456", Ru("Замена диска")));
+  clock_.Set(DateTime{2024, 3, 6, 9, 0, 0});
+  ASSERT_TRUE(tables.AddToLog("00A0C9123456", Ru("Установка памяти")));
+  ASSERT_TRUE(tables.device().AppendRow("00A0C9123456", "Info", "CPU", "x"));
+  const std::vector<TableRow> journal = tables.JournalRows("00A0C9123456");
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].group, "_Config_log_");
+  EXPECT_EQ(journal[0].name, "05.03.2024 14:07");
+  EXPECT_EQ(journal[0].text, Ru("Замена диска"));
+  EXPECT_EQ(journal[1].name, "06.03.2024 09:00");
+  EXPECT_EQ(log_, (std::vector<std::string>{Ru("Замена диска 00A0C9123456"), Ru("Установка памяти 00A0C9123456")}));
+}
+
+TEST_F(ArchiveTablesTest, TableThatDoesNotOpenStaysReadOnlyForTheRun) {
+  const std::string good = ReadBytes(device_path_);
+  WriteBytes(device_path_, "garbage, not a table");
+  ArchiveTables tables = MakeTables();
+  EXPECT_FALSE(tables.OpenTable(tables.device()));
+  const std::vector<std::string> messages = tables.TakeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + device_path_ + "\r\n\r\n", 0), 0u);
+  EXPECT_TRUE(messages[0].ends_with("\r\n\r\n" + Ru("Нормальное выполнение программы невозможно!")));
+  EXPECT_TRUE(tables.device().read_only());
+
+  WriteBytes(device_path_, good);
+  EXPECT_TRUE(tables.OpenTable(tables.device()));
+  EXPECT_TRUE(tables.device().read_only());
+  EXPECT_FALSE(tables.AddToLog("00A0C9123456", "x"));
+  EXPECT_EQ(ReadBytes(device_path_), good);
+}
+
+TEST_F(ArchiveTablesTest, SecondConsoleFallsBackToSharedInMultiUserMode) {
+  ArchiveTables first = MakeTables();
+  ASSERT_TRUE(first.OpenTable(first.device()));
+  EXPECT_FALSE(first.multi_user());
+  ArchiveTables second = MakeTables();
+  ASSERT_TRUE(second.OpenTable(second.device()));
+  EXPECT_TRUE(second.multi_user());
+  ASSERT_TRUE(second.AddToLog("00A0C9123456", "from second"));
+  ASSERT_TRUE(first.AddToLog("00A0C9123456", "from first"));
+  const std::vector<TableRow> journal = first.JournalRows("00A0C9123456");
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].text, "from second");
+  EXPECT_EQ(journal[1].text, "from first");
+}
+
+TEST_F(ArchiveTablesTest, ReindexAsksFirstAndRemovesTheMdx) {
+  const std::string mdx = dir_.File("device.MDX");
+  WriteBytes(mdx, "stale");
+  {
+    ArchiveTables tables = MakeTables();
+    FakeQuestions no(false);
+    const ReindexOutcome outcome = tables.Reindex(tables.device(), no);
+    EXPECT_FALSE(outcome.confirmed);
+    EXPECT_EQ(no.asked, (std::vector<std::string>{Ru("Переиндексировать базу данных ") + device_path_ + " ?"}));
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(ReadBytes(mdx), "stale");
+  }
+  ArchiveTables tables = MakeTables();
+  FakeQuestions yes(true);
+  const ReindexOutcome outcome = tables.Reindex(tables.device(), yes);
+  EXPECT_TRUE(outcome.open);
+  EXPECT_TRUE(outcome.fatal_message.empty());
+  EXPECT_FALSE(std::filesystem::exists(mdx));
+  EXPECT_EQ(log_, (std::vector<std::string>{Ru("Переиндексация базы данных ") + device_path_}));
+}
+
+TEST_F(ArchiveTablesTest, StartEndsTheProgramWhenAReindexDoesNotHelp) {
+  WriteBytes(device_path_, "garbage");
+  ArchiveTables tables = MakeTables();
+  FakeQuestions yes(true);
+  const StartOutcome outcome = tables.OpenAtStart(yes);
+  EXPECT_FALSE(outcome.device_open);
+  EXPECT_EQ(outcome.fatal_message, Ru("Ошибка открытия базы данных ") + device_path_ + "\r\n" +
+                                       Ru("Воспользуйтесь резервной копией ") + device_path_ + ".bak\r\n" +
+                                       Ru("Работа программы будет завершена !"));
+  EXPECT_EQ(log_.back(), Ru("Ошибка открытия базы данных ") + device_path_);
+  EXPECT_TRUE(tables.device_read_only());
+}
+
+TEST_F(ArchiveTablesTest, StartOpensBothTablesWritable) {
+  ArchiveTables tables = MakeTables();
+  FakeQuestions no(false);
+  const StartOutcome outcome = tables.OpenAtStart(no);
+  EXPECT_TRUE(outcome.device_open && outcome.other_open);
+  EXPECT_TRUE(outcome.fatal_message.empty());
+  EXPECT_FALSE(tables.device_read_only());
+  EXPECT_TRUE(no.asked.empty());
+}
+
+TEST_F(ArchiveTablesTest, PurgeAndPackRemovesRowsWithoutValue) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.other()));
+  ArchiveTable& other = tables.other();
+  ASSERT_TRUE(other.AppendRow("050324140709", "Main", "aModel", "HP"));
+  ASSERT_TRUE(other.AppendRow("050324140709", "Main", "aZavNum", ""));
+  ASSERT_TRUE(other.AppendRow("010101000000", "Main", "aFIO", ""));
+  ASSERT_TRUE(other.AppendRow("050324140709", "Main", "aRoom", "12"));
+  ASSERT_TRUE(tables.PurgeAndPack());
+  ASSERT_TRUE(other.IsOpen());
+  EXPECT_EQ(other.table()->RecordCount(), 2u);
+  const std::vector<TableRow> rows = other.Rows("050324140709");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "aModel");
+  EXPECT_EQ(rows[1].name, "aRoom");
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ArchiveTablesTest, PackFailsAndIsLoggedWhileAnotherConsoleHasTheTable) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.other()));
+  ASSERT_TRUE(tables.other().AppendRow("050324140709", "Main", "aModel", ""));
+  auto another = dbf::DbfTable::Open(other_path_);
+  ASSERT_TRUE(another);
+  EXPECT_FALSE(tables.PurgeAndPack());
+  EXPECT_EQ(log_, (std::vector<std::string>{Ru("Ошибка упаковки ") + other_path_}));
+  EXPECT_TRUE(tables.other().IsOpen());
+}
+
+}  // namespace
+}  // namespace console::archive

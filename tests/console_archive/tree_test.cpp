@@ -1,0 +1,644 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "console/archive/tree/tree_editor.h"
+#include "console/archive/tree/tree_files.h"
+#include "console/archive/tree/tree_model.h"
+#include "console/archive/tree/tree_store.h"
+#include "platform/api/file_system.h"
+#include "shared/text/codepage.h"
+#include "tests/support/failing_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace console::archive::tree {
+namespace {
+
+using shared::text::Ru;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+const shared::text::DateTime kNow{2004, 3, 5, 14, 7, 9};
+
+struct FakeJournal : TreeJournal {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::vector<std::string> lines;
+  std::vector<std::string> deleted;
+  void AddToLog(const std::string& mac, const std::string& text) override { rows.emplace_back(mac, text); }
+  void Log(const std::string& message) override { lines.push_back(message); }
+  void LogNode(int kind, const std::string& message) override { lines.push_back(std::to_string(kind) + ":" + message); }
+  void DeleteAddData(const std::string& uno) override { deleted.push_back(uno); }
+};
+
+struct FakeSleeper : Sleeper {
+  explicit FakeSleeper(shared::FixedClock& c) : clock(c) {}
+  shared::FixedClock& clock;
+  int sleeps = 0;
+  std::function<void(int)> on_sleep;
+  void Sleep(int milliseconds) override {
+    ++sleeps;
+    auto now = clock.Now();
+    now.second += milliseconds / 1000;
+    now.minute += now.second / 60;
+    now.second %= 60;
+    clock.Set(now);
+    if (on_sleep) on_sleep(sleeps);
+  }
+};
+
+struct FakeHost : TreeHost {
+  bool failure = false;
+  bool read_only = false;
+  bool multi_user = false;
+  bool ProtectData() override { return failure || read_only; }
+  bool Failure() const override { return failure; }
+  void SetFailure(bool f) override { failure = f; }
+  void SetReadOnly() override { read_only = true; }
+  bool MultiUser() const override { return multi_user; }
+  bool SubBackup(const std::string& source, const std::string& extension, bool) override {
+    return platform::FileExists(source) && platform::CopyFile(source, source + extension).ok();
+  }
+};
+
+// A console over a base folder: model, store and editor with fakes around them.
+struct Console {
+  explicit Console(const std::string& base, bool tp_create = false)
+      : clock(kNow), sleeper(clock), store(model, Settings(base, tp_create), clock, sleeper, journal, host),
+        editor(model, store, clock, journal, host) {}
+  static TreeSettings Settings(const std::string& base, bool tp_create) {
+    TreeSettings s;
+    s.base_folder = base;
+    s.tp_create = tp_create;
+    s.current_user = "admin";
+    s.computer_name = "PC1";
+    return s;
+  }
+  shared::FixedClock clock;
+  FakeSleeper sleeper;
+  FakeJournal journal;
+  FakeHost host;
+  TreeModel model;
+  TreeStore store;
+  TreeEditor editor;
+};
+
+NodeHandle FindText(const TreeModel& model, const std::string& text) {
+  for (NodeHandle node : model.PreOrder()) {
+    if (model.Text(node) == text) return node;
+  }
+  return kNoNode;
+}
+
+TEST(TreeModel, CreateUnoTurnsClockKindAndItemIntoTwelveCharacters) {
+  TreeModel model;
+  shared::FixedClock clock(kNow);
+  const NodeHandle node = model.AddChild(kNoNode, "a", 1);
+  ASSERT_EQ(node, 1000000u);
+  // "1" "050304140709" "1000000" "0000": pairs 10 50 30 41 40 70 91 00...; above "60"
+  // a pair gives i + 5 + n.
+  EXPECT_EQ(model.CreateUNO(node, clock), "Ks_jiQgAAAAA");
+}
+
+TEST(TreeModel, CreateUnoGivesDistinctIdentifiersInOneSecond) {
+  TreeModel model;
+  shared::FixedClock clock(kNow);
+  std::set<std::string> seen;
+  for (int i = 0; i < 3000; ++i) {
+    const NodeHandle node = model.AddChild(kNoNode, "n", 2);
+    const std::string uno = model.NodeUno(node, clock);
+    ASSERT_EQ(uno.size(), 12u);
+    for (char c : uno) {
+      ASSERT_GE(static_cast<unsigned char>(c), 65);
+      ASSERT_LE(static_cast<unsigned char>(c), 125);
+      ASSERT_NE(c, ';');
+    }
+    ASSERT_TRUE(seen.insert(uno).second) << uno;
+  }
+  EXPECT_EQ(model.NodeUno(kNoNode, clock), "Error_Node");
+}
+
+TEST(TreeModel, DerivedNotionsFollowComputerOwnerAndPathRules) {
+  TreeModel model;
+  const NodeHandle dept = model.AddChild(kNoNode, "Dept", kKindDepartment);
+  const NodeHandle emp = model.AddChild(dept, "Emp", kKindEmployee);
+  const NodeHandle pc = model.AddChild(emp, "PC", kKindComputer);
+  model.AddChild(pc, "00A0C9123456", kKindMac);
+  const NodeHandle monitor = model.AddChild(pc, "Mon", 5);
+  const NodeHandle lone = model.AddChild(dept, "NoMac", kKindComputer);
+  model.AddChild(lone, "Mon", 5);
+
+  EXPECT_TRUE(model.IsComputer(pc));
+  EXPECT_EQ(model.ComputerMac(pc), "00A0C9123456");
+  EXPECT_FALSE(model.IsComputer(lone));
+  EXPECT_EQ(model.OwnerText(monitor), "Emp");
+  EXPECT_EQ(model.OwnerText(dept), "Dept");
+  EXPECT_EQ(model.GetPath(monitor), "\\\\Dept\\Emp\\PC\\Mon");
+  EXPECT_EQ(model.ParentPathReport(monitor), "Dept;Emp;PC");
+  EXPECT_EQ(model.AbsoluteIndex(monitor), 4);
+  EXPECT_EQ(model.AbsoluteIndex(lone), 5);
+  EXPECT_EQ(model.Previous(lone), monitor);
+  EXPECT_EQ(model.Next(monitor), lone);
+  EXPECT_EQ(model.KindName(3), Ru("Компьютер"));
+  EXPECT_EQ(model.KindName(14), "?");
+  TreeModel extra({"Phone"});
+  EXPECT_EQ(extra.KindName(14), "Phone");
+}
+
+TEST(TreeFiles, HandMadeStructureWithBareKindLinesLoads) {
+  TempDir dir;
+  WriteBytes(dir.File("struct"), "Firm\r\n\tBoard\r\n\t\tIvanov\r\n  Spaces\r\n\x1A\r\n");
+  WriteBytes(dir.File("image"), "2 ;\r\n2 ;\r\n2 ;\r\n2 ;\r\n");
+  Console c(dir.path().string());
+  const TreeOutcome outcome = c.store.SetupTreeNode(true);
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_FALSE(c.host.failure);
+  ASSERT_EQ(c.model.Count(), 4u);
+  std::set<std::string> unos;
+  for (NodeHandle node : c.model.PreOrder()) {
+    EXPECT_EQ(c.model.Kind(node), 2);
+    ASSERT_NE(c.model.Record(node), nullptr);
+    EXPECT_EQ(c.model.Record(node)->UNO.size(), 12u);
+    unos.insert(c.model.Record(node)->UNO);
+  }
+  EXPECT_EQ(unos.size(), 4u);
+  EXPECT_EQ(c.model.Level(FindText(c.model, "Spaces")), 2);
+}
+
+TEST(TreeFiles, BadLinesGiveTheirMessages) {
+  struct Case {
+    const char* name;
+    std::string structure;
+    std::string image;
+    std::string comments;
+    std::string message;  // expected first message, empty for none
+    bool failure;
+    int first_kind;
+  };
+  const std::string base = "BASE";
+  const std::vector<Case> cases = {
+      {"level jump", "A\r\n\t\tB\r\n", "1 ; AAAAAAAAAAAA ;A\r\n", "", "Invalid level (2) for item \"B\"", true, -1},
+      {"first line indented", "\tA\r\n", "", "", "Invalid level (1) for item \"A\"", true, -1},
+      {"kind not a number", "A\r\n", "x ; AAAAAAAAAAAA ;A\r\n", "",
+       "/image\r\n" + Ru("Ошибка Image_Index в строке :") + "\r\nx ; AAAAAAAAAAAA ;A", false, 0},
+      {"kind above the highest", "A\r\n", "99 ; AAAAAAAAAAAA ;A\r\n", "", "", false, 10},
+      {"uno too short", "A\r\n", "1 ; ABC ;A\r\n", "",
+       "/image\r\n" + Ru("СБОЙ! Ошибка UNO в строке :") + "\r\n1 ; ABC ;A", true, 1},
+      {"comment index not a number", "A\r\n", "1 ; AAAAAAAAAAAA ;A\r\n", "z;Comment;x\r\n",
+       "/add_Data\r\n Incorrect string :\r\nz;Comment;x", false, 1},
+      {"missing image file", "A\r\n", "", "", "", true, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir dir;
+    WriteBytes(dir.File("struct"), test.structure);
+    if (!test.image.empty()) WriteBytes(dir.File("image"), test.image);
+    if (!test.comments.empty()) WriteBytes(dir.File("add_Data"), test.comments);
+    Console c(dir.path().string());
+    const TreeOutcome outcome = c.store.SetupTreeNode(true);
+    if (test.message.empty()) {
+      EXPECT_TRUE(outcome.messages.empty());
+    } else {
+      ASSERT_FALSE(outcome.messages.empty());
+      const std::string& got = outcome.messages.front();
+      const std::string expected = test.message[0] == '/' ? dir.path().string() + test.message : test.message;
+      EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(c.host.failure, test.failure);
+    if (test.first_kind >= 0) {
+      EXPECT_EQ(c.model.Kind(c.model.First()), test.first_kind);
+    }
+    // A failed load never writes over the stored files.
+    if (test.failure) {
+      EXPECT_FALSE(c.store.SetupTreeNode(false).ok);
+      EXPECT_EQ(ReadBytes(dir.File("struct")), test.structure);
+    }
+  }
+}
+
+TEST(TreeStore, SaveAndReloadIsByteExact) {
+  TempDir dir;
+  const std::string structure = Ru("Неоприходованная техника\r\nФирма\r\n\tБухгалтерия\r\n\t\tPC-1\r\n\t\t\t00A0C9123456\r\n");
+  const std::string image = Ru("1 ; ABCDEFGHIJKL ;Неоприходованная техника\r\n1 ; BBCDEFGHIJKL ;Фирма\r\n") +
+                            Ru("1 ; CBCDEFGHIJKL ;Бухгалтерия\r\n3 ; DBCDEFGHIJKL ;PC-1\r\n4 ; EBCDEFGHIJKL ;00A0C9123456\r\n");
+  const std::string comments = Ru("2;Comment;первая строка\r\n2;Comment;a;b\r\n3;Comment;\r\n");
+  WriteBytes(dir.File("struct"), structure);
+  WriteBytes(dir.File("image"), image);
+  WriteBytes(dir.File("add_Data"), comments);
+  Console c(dir.path().string());
+  ASSERT_TRUE(c.store.SetupTreeNode(true).ok);
+  ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("struct")), structure);
+  EXPECT_EQ(ReadBytes(dir.File("image")), image);
+  EXPECT_EQ(ReadBytes(dir.File("add_Data")), comments);
+  EXPECT_EQ(test_support::FolderEntries(dir.path()), (std::vector<std::string>{"add_Data", "image", "struct"}));
+}
+
+TEST(TreeStore, FailedWriteLeavesStoredFilesAndNoTmp) {
+  TempDir dir;
+  Console c(dir.path().string());
+  (void)c.store.SetupTreeNode(true);
+  ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+  const std::string before = ReadBytes(dir.File("struct"));
+  for (int i = 0; i < 200; ++i) c.model.AddChild(kNoNode, std::string(100, 'x'), 2);
+  {
+    test_support::FileSizeLimit limit(1000);
+    EXPECT_FALSE(c.store.SetupTreeNode(false).ok);
+  }
+  EXPECT_EQ(ReadBytes(dir.File("struct")), before);
+  EXPECT_FALSE(platform::FileExists(dir.File("struct.tmp")));
+  EXPECT_TRUE(c.host.failure);
+}
+
+TEST(TreeStore, FirstRunStartsArchiveAndWritesHelp) {
+  TempDir dir;
+  Console c(dir.path().string());
+  const TreeOutcome outcome = c.store.SetupTreeNode(true);
+  ASSERT_EQ(c.model.Count(), 1u);
+  EXPECT_EQ(c.model.Text(c.model.First()), Ru("Неоприходованная техника"));
+  EXPECT_EQ(c.model.Kind(c.model.First()), 1);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_EQ(outcome.messages[0].rfind(Ru("Здравствуйте !\r\n"), 0), 0u);
+  EXPECT_EQ(outcome.question, Ru("Создать пример дерева структуры Вашего предприятия ?"));
+  const std::string help = ReadBytes(dir.File("help_rus.bak"));
+  EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 7);
+  EXPECT_NE(help.find("\r\n\r\n"), std::string::npos);
+  c.store.CreateExampleTree();
+  EXPECT_EQ(c.model.Count(), 9u);
+  ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("struct")).substr(0, 2), Ru("Не"));
+}
+
+TEST(TreeStore, WaitsThirtySecondsForAnotherConsolesTmp) {
+  struct Case {
+    const char* name;
+    int removed_after;  // sleeps before the other console finishes; 0 never
+    bool ok;
+    int sleeps;
+  };
+  const std::vector<Case> cases = {{"stays", 0, false, 30}, {"goes after five", 5, true, 5}, {"goes at the last look", 30, true, 30}};
+  for (const Case& test : cases) {
+    for (bool load : {true, false}) {
+      SCOPED_TRACE(std::string(test.name) + (load ? " load" : " save"));
+      TempDir dir;
+      Console c(dir.path().string());
+      (void)c.store.SetupTreeNode(true);
+      WriteBytes(dir.File("image.tmp"), "x");
+      c.sleeper.on_sleep = [&](int n) {
+        if (n == test.removed_after) (void)platform::RemoveFile(dir.File("image.tmp"));
+      };
+      const TreeOutcome outcome = c.store.SetupTreeNode(load);
+      EXPECT_EQ(c.sleeper.sleeps, test.sleeps);
+      EXPECT_EQ(outcome.ok, test.ok);
+      EXPECT_EQ(c.host.failure, !test.ok);
+      if (!test.ok) {
+        ASSERT_EQ(outcome.messages.size(), 1u);
+        const std::string expected = Ru("СБОЙ! ") + Ru(load ? "Ошибка загрузки данных" : "Ошибка записи данных") +
+                                     " :\r\n" + Ru("Ошибка удаления файла ") + dir.path().string() + "/*.tmp";
+        EXPECT_EQ(outcome.messages[0], expected);
+        EXPECT_FALSE(load ? false : platform::FileExists(dir.File("struct")));
+      }
+    }
+  }
+}
+
+TEST(TreeStore, RefreshLooksEveryFifteenSecondsAndOffersReload) {
+  TempDir dir;
+  Console c(dir.path().string());
+  (void)c.store.SetupTreeNode(true);
+  ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+  auto advance = [&](int seconds) {
+    auto now = c.clock.Now();
+    now.second += seconds;
+    now.minute += now.second / 60;
+    now.second %= 60;
+    c.clock.Set(now);
+  };
+  advance(14);
+  EXPECT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kNothing);
+  advance(2);
+  EXPECT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kChecked);
+
+  // Another console saves a tree.
+  WriteBytes(dir.File("struct"), "Other\r\n");
+  const auto path = std::filesystem::path(dir.File("struct"));
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  advance(10);
+  EXPECT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kNothing);
+  advance(6);
+  ASSERT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kAskReload);
+  (void)c.store.AnswerRefresh(true);
+  EXPECT_EQ(c.model.Text(c.model.First()), "Other");
+
+  WriteBytes(dir.File("struct"), "Third\r\n");
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+  advance(20);
+  ASSERT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kAskReload);
+  (void)c.store.AnswerRefresh(false);
+  EXPECT_TRUE(c.host.read_only);
+  advance(20);
+  EXPECT_EQ(c.store.CheckCurrentConfig(), TreeStore::Refresh::kNothing);
+  EXPECT_FALSE(c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("struct")), "Third\r\n");
+}
+
+TEST(TreeEditor, AutoIncrementPadsToOneDigitLessThanTheLastCounter) {
+  struct Case {
+    int count;
+    int start;
+    std::vector<std::pair<int, std::string>> expected;  // run index, counter
+  };
+  const std::vector<Case> cases = {
+      {12, 1, {{1, "1"}, {9, "9"}, {12, "12"}}},
+      {100, 1, {{1, "01"}, {9, "09"}, {99, "99"}, {100, "100"}}},
+      {5, 98, {{1, "98"}, {3, "100"}, {5, "102"}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.count);
+    TempDir dir;
+    Console c(dir.path().string());
+    (void)c.store.SetupTreeNode(true);
+    AddRequest request;
+    request.name = "PC";
+    request.kind = 3;
+    request.repeat = true;
+    request.count = test.count;
+    request.inventory = true;
+    request.number = "7-";
+    request.auto_increment = true;
+    request.start = test.start;
+    const auto added = c.editor.AddNodes(c.model.First(), request);
+    ASSERT_EQ(added.size(), static_cast<size_t>(test.count));
+    for (const auto& [index, counter] : test.expected) {
+      EXPECT_EQ(c.model.Text(added[static_cast<size_t>(index - 1)]), "PC" + Ru(" №") + "7-" + counter);
+      EXPECT_EQ(c.model.Parent(added[static_cast<size_t>(index - 1)]), kNoNode);
+    }
+    EXPECT_TRUE(c.model.changed());
+    EXPECT_EQ(c.journal.lines.back(), "3:" + c.model.GetPath(added.back()) + Ru(" добавлен"));
+  }
+}
+
+TEST(TreeEditor, SublevelAddsOneChildWithPlainName) {
+  TempDir dir;
+  Console c(dir.path().string());
+  (void)c.store.SetupTreeNode(true);
+  AddRequest request;
+  request.name = "Emp";
+  request.kind = 2;
+  request.sublevel = true;
+  request.repeat = true;
+  request.count = 5;
+  const auto added = c.editor.AddNodes(c.model.First(), request);
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(c.model.Parent(added[0]), c.model.First());
+  EXPECT_EQ(c.model.Text(added[0]), "Emp");
+  c.host.read_only = true;
+  EXPECT_TRUE(c.editor.AddNodes(c.model.First(), request).empty());
+}
+
+// Root, Dept (with PC + MAC inside), Target.
+struct MoveFixture {
+  explicit MoveFixture(const std::string& base) : c(base, true) {
+    (void)c.store.SetupTreeNode(true);
+    dept = c.model.AddChild(kNoNode, "Dept", kKindDepartment);
+    pc = c.model.AddChild(dept, "PC", kKindComputer);
+    c.model.AddChild(pc, "00A0C9123456", kKindMac);
+    target = c.model.AddChild(kNoNode, "Target", kKindDepartment);
+  }
+  Console c;
+  NodeHandle dept, pc, target;
+};
+
+TEST(TreeEditor, MovingComputerWritesOneJournalRowAndItsDepartmentNone) {
+  for (bool whole_department : {false, true}) {
+    SCOPED_TRACE(whole_department);
+    TempDir dir;
+    MoveFixture f(dir.path().string());
+    const NodeHandle moved = whole_department ? f.dept : f.pc;
+    ASSERT_EQ(f.c.editor.PrepareJoin(moved).action, TreeEditor::JoinStep::kJoin);
+    f.c.editor.JoinSelection(moved);
+    EXPECT_TRUE(f.c.editor.InMoveMode());
+    EXPECT_EQ(f.c.editor.MoveQuestion(f.target),
+              Ru("Переместить") + " :\r\n- " + f.c.model.Text(moved) + "\r\n" + Ru("в ") + "Target");
+    (void)f.c.editor.AnswerMove(f.target, Answer::kYes);
+    EXPECT_FALSE(f.c.editor.InMoveMode());
+    EXPECT_EQ(f.c.model.Parent(moved), f.target);
+    if (whole_department) {
+      EXPECT_TRUE(f.c.journal.rows.empty());
+    } else {
+      ASSERT_EQ(f.c.journal.rows.size(), 1u);
+      EXPECT_EQ(f.c.journal.rows[0].first, "00A0C9123456");
+      EXPECT_EQ(f.c.journal.rows[0].second, Ru("Перемещено ") + "admin" + Ru(" в ") + "Target" + Ru(" из ") + "\\\\Dept");
+    }
+    const auto& record = f.c.editor.move_record();
+    ASSERT_EQ(record.nodes.size(), 1u);
+    ASSERT_EQ(record.targets.size(), 1u);
+    EXPECT_EQ(record.nodes[0], f.c.model.Record(moved)->UNO + f.c.model.Text(moved));
+    EXPECT_EQ(record.targets[0], f.c.model.Record(f.target)->UNO + "\\\\Target");
+  }
+}
+
+TEST(TreeEditor, CancelledMoveDropsItsRecordLines) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  f.c.editor.JoinSelection(f.pc);
+  const auto step = f.c.editor.PrepareJoin(f.target);
+  ASSERT_EQ(step.action, TreeEditor::JoinStep::kAsk);
+  EXPECT_EQ(step.question, Ru("Добавить") + " Target" + Ru("\r\nв выборку для перемещения ?"));
+  f.c.editor.AnswerJoin(f.target, Answer::kNo);
+  EXPECT_EQ(f.c.editor.selection().size(), 1u);
+  (void)f.c.editor.AnswerMove(f.target, Answer::kNo);
+  EXPECT_TRUE(f.c.editor.InMoveMode());
+  (void)f.c.editor.AnswerMove(f.target, Answer::kCancel);
+  EXPECT_FALSE(f.c.editor.InMoveMode());
+  EXPECT_TRUE(f.c.editor.move_record().nodes.empty());
+  EXPECT_EQ(f.c.model.Parent(f.pc), f.dept);
+}
+
+TEST(TreeEditor, SelectionOfThirtyTwoAcceptsNoFurtherNode) {
+  TempDir dir;
+  Console c(dir.path().string());
+  (void)c.store.SetupTreeNode(true);
+  std::vector<NodeHandle> nodes;
+  for (int i = 0; i < 33; ++i) nodes.push_back(c.model.AddChild(kNoNode, "n" + std::to_string(i), 2));
+  c.editor.JoinSelection(nodes[0]);
+  ASSERT_EQ(c.editor.PrepareJoin(nodes[1]).action, TreeEditor::JoinStep::kAsk);
+  c.editor.AnswerJoin(nodes[1], Answer::kAll);
+  for (int i = 2; i < 32; ++i) {
+    ASSERT_EQ(c.editor.PrepareJoin(nodes[static_cast<size_t>(i)]).action, TreeEditor::JoinStep::kJoin);
+    c.editor.JoinSelection(nodes[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(c.editor.selection().size(), 32u);
+  EXPECT_EQ(c.editor.PrepareJoin(nodes[32]).action, TreeEditor::JoinStep::kRefused);
+  c.editor.JoinSelection(nodes[32]);
+  EXPECT_EQ(c.editor.selection().size(), 32u);
+  EXPECT_EQ(c.editor.PrepareJoin(nodes[3]).action, TreeEditor::JoinStep::kRefused);
+}
+
+TEST(TreeEditor, DragBeforeFirstNodeWarnsOnNextSaveAndLeavesReadOnly) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
+  const std::string old_uno = *f.c.store.recorded_first_uno();
+  EXPECT_EQ(f.c.editor.DragQuestion(f.target, f.c.model.First()),
+            Ru("Переместить") + " :\r\nTarget" + Ru("\r\nперед ") + Ru("Неоприходованная техника"));
+  ASSERT_TRUE(f.c.editor.DragBefore(f.target, f.c.model.First()));
+  EXPECT_EQ(f.c.model.First(), f.target);
+
+  const TreeOutcome outcome = f.c.store.SetupTreeNode(false);
+  EXPECT_TRUE(outcome.ok);
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  const std::string image = dir.File("image");
+  EXPECT_EQ(outcome.messages[0], Ru("ВНИМАНИЕ! Изменился индекс для \"Target\"\r\n") +
+                                     Ru("что может привести к потере дополнительных данных.\r\nПри возникновении "
+                                        "проблем восстановите\r\n") +
+                                     image + "\r\n" + Ru("из резервной копии\r\n") + image + ".sboi");
+  const std::string new_uno = f.c.model.Record(f.target)->UNO;
+  EXPECT_NE(std::find(f.c.journal.lines.begin(), f.c.journal.lines.end(),
+                      Ru("ВНИМАНИЕ! Изменился индекс для \"Target\" в Other.dbf изм.с ") + old_uno + Ru(" на ") + new_uno),
+            f.c.journal.lines.end());
+  for (const char* name : {"image.sboi", "add_Data.sboi", "struct.sboi"}) {
+    EXPECT_TRUE(platform::FileExists(dir.File(name))) << name;
+  }
+  EXPECT_EQ(ReadBytes(dir.File("struct")).substr(0, 6), "Target");
+  EXPECT_TRUE(f.c.host.failure);
+  f.c.model.SetText(f.target, "Changed later");
+  EXPECT_FALSE(f.c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("struct")).substr(0, 6), "Target");
+}
+
+TEST(TreeEditor, FailedSboiCopySkipsTheSave) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
+  (void)platform::RemoveFile(dir.File("add_Data"));
+  const std::string before = ReadBytes(dir.File("struct"));
+  ASSERT_TRUE(f.c.editor.DragBefore(f.target, f.c.model.First()));
+  EXPECT_FALSE(f.c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("struct")), before);
+  EXPECT_TRUE(platform::FileExists(dir.File("image.sboi")));
+  EXPECT_FALSE(platform::FileExists(dir.File("struct.sboi")));
+}
+
+TEST(TreeEditor, DeleteRefusesFirstNodeAndNodesWithChildren) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  EXPECT_FALSE(f.c.editor.PrepareDelete(f.c.model.First()).allowed);
+  const auto check = f.c.editor.PrepareDelete(f.dept);
+  ASSERT_TRUE(check.allowed);
+  EXPECT_EQ(check.question, Ru("Удалить запись \"Dept\""));
+  const auto refused = f.c.editor.DeleteNode(f.dept);
+  EXPECT_FALSE(refused.deleted);
+  EXPECT_EQ(refused.message, Ru("Эта запись имеет вложенные ветви.\r\nВначале удалите их."));
+
+  f.c.editor.JoinSelection(f.target);
+  const std::string uno = f.c.model.NodeUno(f.target, f.c.clock);
+  ASSERT_TRUE(f.c.editor.PrepareDelete(f.target).allowed);
+  EXPECT_FALSE(f.c.editor.InMoveMode());
+  const auto done = f.c.editor.DeleteNode(f.target);
+  EXPECT_TRUE(done.deleted);
+  EXPECT_FALSE(f.c.model.IsAlive(f.target));
+  EXPECT_EQ(f.c.model.Text(done.select), "00A0C9123456");
+  EXPECT_EQ(f.c.journal.deleted, std::vector<std::string>{uno});
+}
+
+TEST(TreeEditor, RenameWritesJournalRowsUnderTheMacs) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  ASSERT_TRUE(f.c.editor.RenameNode(f.pc, "PC2"));
+  ASSERT_EQ(f.c.journal.rows.size(), 1u);
+  EXPECT_EQ(f.c.journal.rows[0],
+            std::make_pair(std::string("00A0C9123456"), Ru("Изменено ") + "admin" + Ru(" с ") + "PC" + Ru(" на ") + "PC2"));
+  EXPECT_EQ(f.c.journal.lines.back(), "3:PC " + Ru("Изменено ") + Ru(" на ") + "PC2");
+
+  f.c.journal.rows.clear();
+  ASSERT_TRUE(f.c.editor.RenameNode(f.c.model.Children(f.pc)[0], "111111111111"));
+  const std::string entry = Ru("MAC-адр.изменен ") + "admin" + Ru(" с ") + "00A0C9123456" + Ru(" на ") + "111111111111";
+  ASSERT_EQ(f.c.journal.rows.size(), 2u);
+  EXPECT_EQ(f.c.journal.rows[0], std::make_pair(std::string("00A0C9123456"), entry));
+  EXPECT_EQ(f.c.journal.rows[1], std::make_pair(std::string("111111111111"), "PC2 " + entry));
+}
+
+TEST(TreeEditor, ShiftKeepsFirstNodeInPlace) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  const NodeHandle root = f.c.model.First();
+  EXPECT_FALSE(f.c.editor.ShiftDown(root));
+  EXPECT_TRUE(f.c.editor.ShiftDown(f.dept));
+  EXPECT_EQ(f.c.model.Children(kNoNode), (std::vector<NodeHandle>{root, f.target, f.dept}));
+  EXPECT_FALSE(f.c.editor.ShiftDown(f.dept));
+  EXPECT_TRUE(f.c.editor.ShiftUp(f.dept));
+  EXPECT_EQ(f.c.model.Children(kNoNode), (std::vector<NodeHandle>{root, f.dept, f.target}));
+}
+
+TEST(TreeEditor, SearchFindsPartsAndWholes) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  struct Case {
+    std::string text;
+    bool case_sensitive;
+    bool from_start;
+    NodeHandle selected;
+    NodeHandle expected;
+  };
+  const std::vector<Case> cases = {
+      {"a long text about the Target department", true, true, kNoNode, f.target},
+      {"dep", false, true, kNoNode, f.dept},
+      {"dep", true, true, kNoNode, kNoNode},
+      {Ru("ТЕХНИКА"), false, true, kNoNode, f.c.model.First()},
+      {"PC", true, false, f.pc, kNoNode},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    EXPECT_EQ(f.c.editor.FindInStructure(test.text, test.case_sensitive, test.from_start, test.selected), test.expected);
+  }
+  std::vector<std::pair<std::string, std::string>> rows = {{"XX", "Intel CPU"}, {" 00A0C9123456 ", "Intel board"}};
+  size_t at = 0;
+  auto next = [&](std::string& key, std::string& text) {
+    if (at >= rows.size()) return false;
+    key = rows[at].first;
+    text = rows[at++].second;
+    return true;
+  };
+  EXPECT_EQ(f.c.editor.FindInTable(SearchScope::kConfigurations, next, "intel", false), f.pc);
+}
+
+TEST(TreeEditor, CommentsAreSavedAndDeleted) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  f.c.editor.AddComment(f.pc);
+  ASSERT_TRUE(f.c.model.Record(f.pc)->Comments.has_value());
+  f.c.editor.EditComments(f.pc, {"one", "two"});
+  ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
+  EXPECT_EQ(ReadBytes(dir.File("add_Data")), "2;Comment;one\r\n2;Comment;two\r\n");
+  EXPECT_EQ(f.c.editor.DeleteCommentQuestion(f.pc), Ru("Удалить комментарий для ") + "PC ?");
+  f.c.editor.DeleteComment(f.pc);
+  EXPECT_FALSE(f.c.model.Record(f.pc)->Comments.has_value());
+}
+
+struct CountingObserver : TreeObserver {
+  std::vector<std::string> events;
+  void BeginInsert(NodeHandle, int row) override { events.push_back("insert " + std::to_string(row)); }
+  void BeginRemove(NodeHandle, int row) override { events.push_back("remove " + std::to_string(row)); }
+  void BeginMove(NodeHandle, int from, NodeHandle, int to) override {
+    events.push_back("move " + std::to_string(from) + ">" + std::to_string(to));
+  }
+};
+
+TEST(TreeModel, ObserverSeesRowsAsAnItemModelCountsThem) {
+  TreeModel model;
+  CountingObserver observer;
+  model.AddObserver(&observer);
+  const NodeHandle a = model.AddChild(kNoNode, "a");
+  model.AddChild(kNoNode, "b");
+  model.AddChild(kNoNode, "c");
+  EXPECT_TRUE(model.Move(a, kNoNode, 2));  // after b: the destination counted before a leaves
+  EXPECT_FALSE(model.Move(a, a));
+  model.Remove(a);
+  EXPECT_EQ(observer.events, (std::vector<std::string>{"insert 0", "insert 1", "insert 2", "move 0>2", "remove 1"}));
+}
+
+}  // namespace
+}  // namespace console::archive::tree
