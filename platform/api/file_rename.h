@@ -11,4 +11,8 @@ namespace platform {
 
 shared::Status RenameReplacing(const std::string& from, const std::string& to);
 
+// Renames `from` to `to`; fails when `to` exists (as the Windows rename does), so a
+// caller that wants to replace deletes the target first.
+shared::Status RenameFile(const std::string& from, const std::string& to);
+
 }  // namespace platform

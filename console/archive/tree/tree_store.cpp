@@ -3,7 +3,8 @@
 #include "console/archive/tree/tree_files.h"
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
-#include "platform/api/tree_file_ops.h"
+#include "platform/api/file_rename.h"
+#include "platform/api/file_times.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
 
@@ -58,7 +59,7 @@ bool TreeStore::WaitForOtherConsole(bool loading, TreeOutcome& outcome) {
 
 void TreeStore::SetCheckTimes() {
   // A failed run records a time no file has, so the tree is never taken as current.
-  struct_time_ = host_.Failure() ? std::nullopt : platform::FileModificationTime(StructFile());
+  struct_time_ = host_.Failure() ? std::nullopt : platform::FileTimeOf(StructFile());
   last_check_ = clock_.Now();
 }
 
@@ -211,7 +212,7 @@ TreeStore::Refresh TreeStore::CheckCurrentConfig() {
   if (loading_ || host_.ProtectData()) return Refresh::kNothing;
   const auto now = clock_.Now();
   if (DayTime(now) - DayTime(last_check_) < kCheckInterval) return Refresh::kNothing;
-  if (platform::FileModificationTime(StructFile()) != struct_time_) return Refresh::kAskReload;
+  if (platform::FileTimeOf(StructFile()) != struct_time_) return Refresh::kAskReload;
   last_check_ = now;
   return Refresh::kChecked;
 }

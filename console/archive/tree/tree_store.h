@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/archive/tree/tree_model.h"
+#include "platform/api/file_times.h"
 #include "shared/util/clock.h"
 
 namespace console::archive::tree {
@@ -116,7 +117,7 @@ class TreeStore {
   TreeJournal& journal_;
   TreeHost& host_;
   std::optional<std::string> first_uno_;
-  std::optional<std::int64_t> struct_time_;
+  std::optional<platform::FileTime> struct_time_;
   shared::text::DateTime last_check_{};
   bool loading_ = false;
 };
