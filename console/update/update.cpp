@@ -1,0 +1,1 @@
+// Archive update and inventory operations of the console.
