@@ -236,6 +236,22 @@ TEST(TreeStore, SaveAndReloadIsByteExact) {
   EXPECT_EQ(test_support::FolderEntries(dir.path()), (std::vector<std::string>{"add_Data", "image", "struct"}));
 }
 
+TEST(TreeStore, GoodLoadKeepsAnEarlierFailureOfTheRun) {
+  TempDir dir;
+  {
+    Console first(dir.path().string());
+    (void)first.store.SetupTreeNode(true);
+    ASSERT_TRUE(first.store.SetupTreeNode(false).ok);
+  }
+  for (bool failed_before : {false, true}) {
+    SCOPED_TRACE(failed_before);
+    Console c(dir.path().string());
+    c.host.failure = failed_before;
+    ASSERT_TRUE(c.store.SetupTreeNode(true).ok);
+    EXPECT_EQ(c.host.failure, failed_before);
+  }
+}
+
 TEST(TreeStore, FailedWriteLeavesStoredFilesAndNoTmp) {
   TempDir dir;
   Console c(dir.path().string());

@@ -75,6 +75,8 @@ TreeOutcome TreeStore::Load() {
   const bool has_structure = platform::FileExists(StructFile());
   if (has_structure) {
     journal_.Log(Ru("Чтение ") + StructFile());
+    // A failure of the run before the load stays: a good tree does not undo it.
+    const bool failed_before = host_.Failure();
     host_.SetFailure(true);
     auto content = platform::ReadWholeFile(StructFile());
     shared::Status built = content ? ReadStructure(model_, *content) : shared::Status(content.error());
@@ -92,7 +94,7 @@ TreeOutcome TreeStore::Load() {
       journal_.Log(Ru("Чтение ") + ImageFile());
       auto image = platform::ReadWholeFile(ImageFile());
       if (image) {
-        host_.SetFailure(false);
+        host_.SetFailure(failed_before);
         ImageReadResult read = ReadImage(model_, *image, ImageFile(), clock_);
         for (const auto& message : read.messages) {
           journal_.Log(message);

@@ -1,0 +1,131 @@
+#pragma once
+
+// One run of the archive console without its windows: the start-up sequence (single
+// instance, user, settings, log rotation, daily backup, access level, tree, tables,
+// protection), the version migration of the first activation and the closing. The
+// windows bind to the objects it holds and show the messages its steps return; the
+// questions of the steps go through the Questions seam.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/archive/backup.h"
+#include "console/archive/run_state.h"
+#include "console/archive/settings.h"
+#include "console/archive/tables.h"
+#include "console/archive/tree/tree_editor.h"
+#include "console/archive/tree/tree_model.h"
+#include "console/archive/tree/tree_store.h"
+#include "console/archive/work_log.h"
+#include "platform/api/instance_lock.h"
+#include "shared/util/clock.h"
+
+namespace console::archive {
+
+// What the run learns of its surroundings; the program's main fills it from the system.
+struct ConsoleEnvironment {
+  std::optional<std::string> logon_name;
+  std::optional<std::string> computer_name;
+  // Where the single-instance lock lives; empty: the user's data folder + "ordla".
+  std::string lock_folder;
+  // Written into [Program] MainProgram; empty: program folder + "ordla".
+  std::string executable_path;
+  std::optional<PlatformDefaults> defaults;  // nothing: DefaultsForThisPlatform()
+};
+
+// What a step leaves for the window: messages to show in order, and whether the
+// program goes on (false: show them and end).
+struct CoreOutcome {
+  bool go_on = true;
+  std::vector<std::string> messages;
+  // First activation only: [Version_info] NextDate lies before today (the about box
+  // is due when the program-site menu item is visible).
+  bool about_box_due = false;
+};
+
+class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
+ public:
+  // `program_folder` with or without the trailing separator.
+  ConsoleCore(std::string program_folder, const shared::Clock& clock, tree::Sleeper& sleeper, Questions& questions,
+              ConsoleEnvironment environment = {});
+  ~ConsoleCore() override;
+  ConsoleCore(const ConsoleCore&) = delete;
+  ConsoleCore& operator=(const ConsoleCore&) = delete;
+
+  CoreOutcome StartUp();
+  // The version migration when the settings came from another version; then the run
+  // counts as started correctly.
+  CoreOutcome FirstActivation();
+  // The main window's close query; the log is closed afterwards.
+  CoreOutcome Close();
+
+  // Valid once StartUp got past the single-instance check (started() is true).
+  bool started() const { return log_ != nullptr; }
+  RunState& state() { return state_; }
+  const RunState& state() const { return state_; }
+  OrdlaSettings& settings() { return *settings_; }
+  WorkLog& log() { return *log_; }
+  // Valid once StartUp returned go_on.
+  tree::TreeModel& model() { return *model_; }
+  tree::TreeStore& store() { return *store_; }
+  tree::TreeEditor& editor() { return *editor_; }
+  ArchiveTables& tables() { return *tables_; }
+  const std::string& current_user() const { return current_user_; }
+  const Protection& protection() const { return protection_; }
+
+  // The tree auto-save box "АвтоЗапись >>".
+  void set_auto_save(bool auto_save) { auto_save_ = auto_save; }
+  // ProtectData with its consequences: the label, and the run's tables marked
+  // read-only when protected. True while the data may not be changed.
+  bool ProtectData() override;
+
+ private:
+  // TreeHost
+  bool Failure() const override { return state_.failure; }
+  void SetFailure(bool failure) override { state_.failure = failure; }
+  void SetReadOnly() override;
+  void SetMultiUser() override { state_.multi_user = true; }
+  bool MultiUser() const override { return state_.multi_user; }
+  bool AutoSave() const override { return auto_save_; }
+  void SaveSettings() override;
+  bool SubBackup(const std::string& source, const std::string& extension, bool show_errors) override;
+  std::string ProtectionLabel() const override { return protection_.label; }
+  // TreeJournal
+  void AddToLog(const std::string& mac, const std::string& text) override;
+  void Log(const std::string& message) override;
+  void LogNode(int kind, const std::string& message) override;
+  void DeleteAddData(const std::string& uno) override;
+
+  // Lines logged before the log's limit is known wait for it.
+  void LogLine(const std::string& message);
+  void TakeMessages(CoreOutcome& outcome);
+  void RefreshTableState();
+  void Migrate();
+
+  std::string program_folder_;
+  const shared::Clock& clock_;
+  tree::Sleeper& sleeper_;
+  Questions& questions_;
+  ConsoleEnvironment environment_;
+  std::string computer_;
+  std::string current_user_;
+  RunState state_;
+  Protection protection_;
+  bool auto_save_ = false;
+  bool log_ready_ = false;
+  std::vector<std::string> pending_lines_;
+  std::vector<std::string> pending_messages_;
+
+  std::optional<platform::InstanceLock> instance_;
+  std::unique_ptr<WorkLog> log_;
+  std::unique_ptr<OrdlaSettings> settings_;
+  std::unique_ptr<ArchiveBackup> backup_;
+  std::unique_ptr<tree::TreeModel> model_;
+  std::unique_ptr<tree::TreeStore> store_;
+  std::unique_ptr<tree::TreeEditor> editor_;
+  std::unique_ptr<ArchiveTables> tables_;
+};
+
+}  // namespace console::archive
