@@ -185,8 +185,7 @@ bool ConsoleCore::ProtectData() {
   if (tables_) RefreshTableState();
   protection_ = archive::ProtectData(state_);
   if (protection_.reopen_tables_read_only) {
-    // The run's own writes ask ProtectData first, so marking the tables read-only for
-    // the run is what keeps them unchanged.
+    if (tables_) tables_->ReopenReadOnly();
     state_.device_read_only = true;
     state_.other_read_only = true;
     protection_ = archive::ProtectData(state_);

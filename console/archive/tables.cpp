@@ -103,6 +103,15 @@ Status ArchiveTables::RebuildMissingIndex(ArchiveTable& table) {
   return dbf::ClearProductionIndexFlag(table.path());
 }
 
+void ArchiveTables::ReopenReadOnly() {
+  for (ArchiveTable* table : {&device_, &other_}) {
+    if (!table->IsOpen() || table->table_->read_only()) continue;
+    table->Close();
+    auto opened = dbf::DbfTable::Open(table->path(), Options(*table, dbf::Access::kReadOnly));
+    if (opened) table->table_.emplace(std::move(*opened));
+  }
+}
+
 bool ArchiveTables::OpenTable(ArchiveTable& table) {
   auto fail = [&](const shared::Error& error) {
     messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() +

@@ -126,6 +126,9 @@ class ArchiveTables {
   // when another console holds the table, sets the multi-user flag and stays shared.
   // A failed open leaves a message, marks the table read-only for the run and gives false.
   bool OpenTable(ArchiveTable& table);
+  // Closes both tables and opens them again read-only (a protected run must not be
+  // able to write them whatever asks).
+  void ReopenReadOnly();
   // The administrator's reindex with its question.
   ReindexOutcome Reindex(ArchiveTable& table, Questions& questions);
   // The opening at start: RebuildMissingIndex and OpenTable for both tables, a

@@ -172,6 +172,9 @@ TEST(ConsoleCore, ReadOnlyUserChangesNothing) {
     EXPECT_EQ(core.state().access_level, 1);
     EXPECT_TRUE(core.protection().protected_data);
     EXPECT_EQ(core.protection().label, Ru("Включена защита данных"));
+    // The tables themselves are reopened read-only, whatever tries to write them.
+    EXPECT_TRUE(core.tables().device().read_only());
+    EXPECT_TRUE(core.tables().other().read_only());
     core.FirstActivation();
     tree::AddRequest request;
     request.name = "Other";
