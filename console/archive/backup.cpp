@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/util/translator.h"
 #include "platform/api/file_rename.h"
 #include "platform/api/file_system.h"
 #include "platform/api/file_times.h"
@@ -12,6 +13,7 @@
 namespace console::archive {
 namespace {
 
+using console::util::Translate;
 using shared::text::Ru;
 
 size_t NameStart(std::string_view file) {
@@ -71,26 +73,26 @@ bool ArchiveBackup::SubBackup(const std::string& source, std::string_view extens
   const bool rename = name.find(".ba", 1) != std::string_view::npos && extension.starts_with(".ba");
   if (rename) {
     if (!platform::RenameReplacing(source, target)) {
-      Fail(Ru("Ошибка переименования") + " " + source + " > " + target, source, target);
+      Fail(Translate(1007) + " " + source + " > " + target, source, target);
       return false;
     }
-    log_(Ru("Резервная копия ") + ": " + source + Ru(" переименован в ") + target);
+    log_(Translate(1004) + ": " + source + Translate(1005) + target);
     return true;
   }
   const std::optional<platform::FileTime> time = platform::FileTimeOf(source);
   if (!platform::CopyFile(source, target) || !time || !platform::SetFileTimeOf(target, *time)) {
-    Fail(Ru("Ошибка создания ") + target, source, target);
+    Fail(Translate(1007, Ru("Ошибка создания ")) + target, source, target);
     return false;
   }
-  log_(Ru("Резервная копия ") + source + Ru(" как ") + target);
+  log_(Translate(1004) + source + Translate(1006) + target);
   return true;
 }
 
 void ArchiveBackup::Fail(const std::string& log_line, const std::string& source, const std::string& target) {
   log_(log_line);
   if (options_.show_backup_error) {
-    warnings_.push_back("Backup warning :\r\n" + Ru("Ошибка создания резервной копии") + Ru("\r\nИз ") + source +
-                        Ru("\r\nВ ") + target);
+    warnings_.push_back("Backup warning :\r\n" + Translate(1007, Ru("Ошибка создания резервной копии")) +
+                        Translate(1009) + source + Translate(1008, Ru("\r\nВ ")) + target);
   }
 }
 

@@ -4,13 +4,13 @@
 
 #include "console/archive/users.h"
 #include "console/util/strings_files.h"
+#include "console/util/translator.h"
 #include "platform/api/user_folders.h"
-#include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
 
 namespace console::archive {
 
-using shared::text::Ru;
+using console::util::Translate;
 
 ConsoleCore::ConsoleCore(std::string program_folder, const shared::Clock& clock, tree::Sleeper& sleeper,
                          Questions& questions, ConsoleEnvironment environment)
@@ -160,10 +160,10 @@ CoreOutcome ConsoleCore::Close() {
     tree::TreeOutcome refreshed = store_->AnswerRefresh(questions_.Confirm(tree::TreeStore::RefreshQuestion()));
     outcome.messages.insert(outcome.messages.end(), refreshed.messages.begin(), refreshed.messages.end());
   }
-  Log(Ru("закончил работу"));
+  Log(Translate(1057));
   if (state_.started_correctly && store_) {
     if (state_.multi_user && !model_->changed() && !state_.tree_changed) {
-      Log(Ru("Многопользовательский доступ") + " - no changes,no save");
+      Log(Translate(252) + " - no changes,no save");
     } else {
       tree::TreeOutcome saved = store_->SetupTreeNode(false);
       outcome.messages.insert(outcome.messages.end(), saved.messages.begin(), saved.messages.end());

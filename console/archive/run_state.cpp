@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "console/util/translator.h"
 #include "platform/api/file_rename.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
@@ -10,6 +11,7 @@
 
 namespace console::archive {
 
+using console::util::Translate;
 using shared::text::Ru;
 
 Protection ProtectData(const RunState& s) {
@@ -18,11 +20,11 @@ Protection ProtectData(const RunState& s) {
   p.protected_data =
       s.failure || s.device_read_only_at_start || s.access_level != 0 || s.protect_struct_tree || !tables_writable;
   if (s.multi_user) {
-    p.label = Ru("Многопользовательский доступ");
+    p.label = Translate(252);
   } else if (p.protected_data) {
-    p.label = Ru("Включена защита данных");
+    p.label = Translate(1047);
   }
-  if (s.failure) p.label = Ru("СБОЙ! ") + p.label;
+  if (s.failure) p.label = Translate(1048) + p.label;
   p.label_visible = p.protected_data || s.move_mode || s.multi_user;
   p.editing_enabled = !p.protected_data;
   p.reopen_tables_read_only =
@@ -36,7 +38,7 @@ std::string ComputerNameForLog(const std::optional<std::string>& name) {
 }
 
 std::string StartedWorkLine(const Protection& protection, std::string_view computer) {
-  return Ru("начал работу ") + protection.label + ". " + Ru("Компьютер") + " " + std::string(computer);
+  return Translate(1041) + protection.label + ". " + Translate(2032) + " " + std::string(computer);
 }
 
 std::string NoRightsLogLine() { return "not have rights for usage this program"; }
@@ -55,8 +57,8 @@ SettingsMove MoveSettingsFromBase(const std::string& program_folder) {
   const std::string old_folder = program_folder + "BASE" + platform::PathSeparator();
   const std::string source = old_folder + std::string(kSettingsFileName);
   if (platform::FileExists(target) || !platform::FileExists(source)) return move;
-  move.message = Ru("Смена версии программы ") + Ru(":\r\nФайл конфигурации переносится из\r\n") + old_folder +
-                 Ru("\r\n в ") + program_folder;
+  move.message = Translate(1003, Ru("Смена версии программы ")) + Translate(1040) + old_folder +
+                 Translate(1008, Ru("\r\n в ")) + program_folder;
   if (platform::RenameReplacing(source, target)) {
     move.moved = true;
     return move;
@@ -80,10 +82,10 @@ std::string MainProgramValue(std::string_view executable_path) {
 }
 
 std::string NewVersionMessage() {
-  return Ru("Новая версия программы \r\nПодождите, пожалуйста...") + "\r\n" + "v " + std::string(kVersion);
+  return Translate(1003) + Ru("\r\nПодождите, пожалуйста...") + "\r\n" + "v " + std::string(kVersion);
 }
 
-std::string MigrationErrorMessage() { return Ru("Ошибка смены версии !"); }
+std::string MigrationErrorMessage() { return Translate(1002); }
 
 std::optional<std::string> MigratedFieldName(std::string_view old_name) {
   static const std::array<std::pair<const char*, const char*>, 17> kNames = {{

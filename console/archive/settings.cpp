@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/util/strings_files.h"
+#include "console/util/translator.h"
 #include "platform/api/file_system.h"
 #include "platform/api/language_file_search.h"
 #include "platform/api/user_folders.h"
@@ -14,6 +15,7 @@
 namespace console::archive {
 namespace {
 
+using console::util::Translate;
 using shared::ini::ProfileFile;
 using shared::text::Ru;
 using shared::text::UpperCaseConsole;
@@ -208,7 +210,7 @@ IniOutcome OrdlaSettings::Read() {
   values_.setup.path = s.path;  // CheckPath works against the new base
   if (platform::FindFilesByExtension(s.path, ".dbf").empty()) {
     outcome.no_tables = true;
-    outcome.messages.push_back(Ru("Не могу найти dbf-файлы с данными !\r\nУкажите путь к базам данных программы"));
+    outcome.messages.push_back(Translate(1043));
   }
   for (const FileKey& key : kFileKeys) {
     s.*key.field = CheckPath(ini.ReadString(kSetup, key.key, key.default_name));
@@ -253,8 +255,7 @@ IniOutcome OrdlaSettings::Read() {
     icon.name = ini.ReadString(kAddIcons, std::to_string(n) + "Name", "Device");
     icon.found = !icon.path.empty() && platform::FileExists(icon.path);
     if (!icon.found) {
-      outcome.messages.push_back(Ru("Файл не найден ") + ":" + icon.path + "\r\n" +
-                                 Ru("Иконка будет заменена на стандартную"));
+      outcome.messages.push_back(Translate(1044) + ":" + icon.path + "\r\n" + Translate(1045));
     }
     v.add_icons.push_back(std::move(icon));
   }
@@ -276,7 +277,7 @@ IniOutcome OrdlaSettings::Read() {
   state_.access_level = AccessLevelOfValue(ini.ReadString("Users", current_user_, ""), s.def_user_access);
   state_.protect_struct_tree = values_.setup.protect_struct_tree;
   if (IsNewVersion(values_.main_program)) {
-    if (!state_.new_version) log_(Ru("Новая версия программы ") + std::string(kVersion));
+    if (!state_.new_version) log_(Translate(1003) + std::string(kVersion));
     state_.new_version = true;
   }
   return outcome;
@@ -298,7 +299,7 @@ IniOutcome OrdlaSettings::Write() {
     outcome.status = ini.Flush();
     return outcome;
   }
-  log_(Ru("Запись ") + settings_file());
+  log_(Translate(1055) + settings_file());
 
   ini.WriteString(kProgram, "MainProgram", MainProgramValue(executable_path_));
   if (program_site_visible_) ini.WriteString(kProgram, "Autor", kAutor);
@@ -403,8 +404,8 @@ std::vector<std::string> OrdlaSettings::CheckTableFiles() {
       file = fallback;
       continue;
     }
-    log_(Ru("ВНИМАНИЕ ! Не найдена база данных ") + file);
-    messages.push_back(Ru("ВНИМАНИЕ ! Проблема :\r\nНе найдена база данных ") + "\r\n" + file);
+    log_(Translate(1042) + file);
+    messages.push_back(Translate(1042, Ru("ВНИМАНИЕ ! Проблема :\r\nНе найдена база данных ")) + "\r\n" + file);
     dropped.push_back(key.key);
     state_.failure = true;
   }

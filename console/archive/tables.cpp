@@ -1,6 +1,7 @@
 #include "console/archive/tables.h"
 
 #include "console/util/strings_files.h"
+#include "console/util/translator.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
@@ -8,6 +9,7 @@
 namespace console::archive {
 namespace {
 
+using console::util::Translate;
 using shared::Error;
 using shared::Status;
 using shared::text::Ru;
@@ -114,8 +116,8 @@ void ArchiveTables::ReopenReadOnly() {
 
 bool ArchiveTables::OpenTable(ArchiveTable& table) {
   auto fail = [&](const shared::Error& error) {
-    messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() +
-                        "\r\n\r\n" + Ru("Нормальное выполнение программы невозможно!"));
+    messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() + "\r\n\r\n" +
+                        Ru("Нормальное выполнение программы невозможно!"));
     table.open_failed_ = true;
     return false;
   };
@@ -140,9 +142,9 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
 
 ReindexOutcome ArchiveTables::Reindex(ArchiveTable& table, Questions& questions) {
   ReindexOutcome outcome;
-  if (!questions.Confirm(Ru("Переиндексировать базу данных ") + table.path() + " ?")) return outcome;
+  if (!questions.Confirm(Translate(1081) + table.path() + " ?")) return outcome;
   outcome.confirmed = true;
-  Log(Ru("Переиндексация базы данных ") + table.path());
+  Log(Translate(1082) + table.path());
   table.Close();
   // The in-memory index needs no file; a stale .MDX file must go before the rebuild.
   const std::string mdx = dbf::MdxPathOf(table.path());
@@ -150,10 +152,9 @@ ReindexOutcome ArchiveTables::Reindex(ArchiveTable& table, Questions& questions)
   (void)RebuildMissingIndex(table);
   outcome.open = OpenTable(table);
   if (!outcome.open) {
-    Log(Ru("Ошибка открытия базы данных ") + table.path());
-    outcome.fatal_message = Ru("Ошибка открытия базы данных ") + table.path() + "\r\n" +
-                            Ru("Воспользуйтесь резервной копией ") + table.path() + ".bak\r\n" +
-                            Ru("Работа программы будет завершена !");
+    Log(Translate(1083) + table.path());
+    outcome.fatal_message =
+        Translate(1083) + table.path() + "\r\n" + Translate(1084) + table.path() + ".bak\r\n" + Translate(1085);
   }
   return outcome;
 }
@@ -196,7 +197,7 @@ std::vector<TableRow> ArchiveTables::JournalRows(std::string_view mac) {
 
 Status ArchiveTables::PurgeAndPack() {
   auto failed = [&](const Error& error) -> Status {
-    Log(Ru("Ошибка упаковки ") + other_.path());
+    Log(Translate(1058) + other_.path());
     if (!other_.IsOpen()) {
       auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
       if (reopened) other_.table_.emplace(std::move(*reopened));

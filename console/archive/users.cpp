@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shared/text/codepage.h"
+#include "console/util/translator.h"
 #include "shared/text/upper_case.h"
 
 namespace console::archive {
@@ -69,8 +69,7 @@ std::optional<std::string> WriteUsers(shared::ini::ProfileFile& ini, std::string
     ini.WriteString(kUsers, name, std::to_string(row_level));
   }
   if (product != 0) {
-    return shared::text::Ru(
-        "ПРЕДУПРЕЖДЕНИЕ : Никто из пользователей программы\r\nне будет иметь к ней полного доступа.");
+    return console::util::Translate(1101);
   }
   return std::nullopt;
 }

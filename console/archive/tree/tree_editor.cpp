@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "console/util/translator.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
 
 namespace console::archive::tree {
 
+using console::util::Translate;
 using shared::text::Ru;
 
 namespace {
@@ -51,7 +53,7 @@ std::vector<NodeHandle> TreeEditor::AddNodes(NodeHandle selected, const AddReque
   for (int i = 1; i <= runs; ++i) {
     const NodeHandle node = model_.AddChild(parent, NumberedText(request, i), request.kind);
     model_.NewAddData(node, clock_);
-    journal_.LogNode(request.kind, model_.GetPath(node) + Ru(" добавлен"));
+    journal_.LogNode(request.kind, model_.GetPath(node) + Translate(1056));
     added.push_back(node);
   }
   return added;
@@ -63,7 +65,7 @@ TreeEditor::DeleteCheck TreeEditor::PrepareDelete(NodeHandle node) {
   if (IsSelected(node)) CancelMove();
   if (node == model_.First()) return check;
   check.allowed = true;
-  check.question = Ru("Удалить запись ") + "\"" + model_.Text(node) + "\"";
+  check.question = Translate(1059) + "\"" + model_.Text(node) + "\"";
   return check;
 }
 
@@ -71,10 +73,10 @@ TreeEditor::DeleteResult TreeEditor::DeleteNode(NodeHandle node) {
   DeleteResult result;
   if (ReadOnly() || !model_.IsAlive(node) || node == model_.First()) return result;
   if (!model_.Children(node).empty()) {
-    result.message = Ru("Эта запись имеет вложенные ветви.\r\nВначале удалите их.");
+    result.message = Translate(1061);
     return result;
   }
-  journal_.LogNode(model_.Kind(node), model_.GetPath(node) + Ru(" Удалено !"));
+  journal_.LogNode(model_.Kind(node), model_.GetPath(node) + Translate(1060));
   if (const TNodeRec* rec = model_.Record(node); rec && !rec->UNO.empty()) journal_.DeleteAddData(rec->UNO);
   result.select = model_.Previous(node);
   model_.Remove(node);
@@ -87,11 +89,12 @@ bool TreeEditor::RenameNode(NodeHandle node, const std::string& new_text) {
   if (ReadOnly() || !model_.IsAlive(node)) return false;
   const std::string old_text = model_.Text(node);
   const int kind = model_.Kind(node);
-  const std::string message = kind == kKindMac ? Ru("MAC-адр.изменен ") : Ru("Изменено ");
+  const std::string message = kind == kKindMac ? Translate(1087) : Translate(1086);
   model_.SetText(node, new_text);
   model_.SetChanged(true);
-  journal_.LogNode(kind, old_text + " " + message + Ru(" на ") + new_text);
-  const std::string entry = message + store_.settings().current_user + Ru(" с ") + old_text + Ru(" на ") + new_text;
+  journal_.LogNode(kind, old_text + " " + message + Translate(1089) + new_text);
+  const std::string entry =
+      message + store_.settings().current_user + Translate(1090) + old_text + Translate(1089) + new_text;
   if (model_.IsComputer(node)) {
     journal_.AddToLog(model_.ComputerMac(node), entry);
   } else if (kind == kKindMac) {
@@ -118,7 +121,7 @@ TreeEditor::JoinStep TreeEditor::PrepareJoin(NodeHandle node) {
     step.action = JoinStep::kJoin;
   } else {
     step.action = JoinStep::kAsk;
-    step.question = Ru("Добавить") + " " + model_.Text(node) + Ru("\r\nв выборку для перемещения ?");
+    step.question = Translate(205) + " " + model_.Text(node) + Translate(1065);
   }
   return step;
 }
@@ -149,18 +152,19 @@ std::string TreeEditor::MoveModeLabel() {
 
 std::string TreeEditor::MoveQuestion(NodeHandle target) const {
   if (!InMoveMode() || !model_.IsAlive(target) || IsSelected(target)) return std::string();
-  std::string question = Ru("Переместить") + " :\r\n";
+  std::string question = Translate(206) + " :\r\n";
   for (NodeHandle node : selection_) question += "- " + model_.Text(node) + "\r\n";
-  return question + Ru("в ") + model_.Text(target);
+  return question + Translate(1008) + model_.Text(target);
 }
 
 void TreeEditor::MoveJournal(NodeHandle node, const std::string& old_parent_path, const std::string& target_text,
                              const std::string& target_path) {
   if (model_.IsComputer(node)) {
-    journal_.AddToLog(model_.ComputerMac(node), Ru("Перемещено ") + store_.settings().current_user + Ru(" в ") +
-                                                    target_text + Ru(" из ") + old_parent_path);
+    journal_.AddToLog(model_.ComputerMac(node), Translate(1062) + store_.settings().current_user + Translate(1063) +
+                                                    target_text + Translate(4320) + old_parent_path);
   }
-  journal_.LogNode(model_.Kind(node), model_.Text(node) + Ru(" перемещен из ") + old_parent_path + Ru(" в ") + target_path);
+  journal_.LogNode(model_.Kind(node),
+                   model_.Text(node) + Translate(1064) + old_parent_path + Translate(1063) + target_path);
 }
 
 TreeOutcome TreeEditor::AnswerMove(NodeHandle target, Answer answer) {
@@ -184,8 +188,7 @@ TreeOutcome TreeEditor::AnswerMove(NodeHandle target, Answer answer) {
   }
   EndMoveMode();
   if (host_.MultiUser() && !host_.AutoSave()) {
-    outcome.question = Ru("Многопользовательский доступ") + " !\r\n" + Ru("Сохранить изменения в ") + "\r\n" +
-                       Ru("cтруктуре предприятия") + " ?";
+    outcome.question = Translate(252) + " !\r\n" + Translate(4501) + "\r\n" + Translate(3007) + " ?";
   }
   return outcome;
 }
@@ -207,7 +210,7 @@ void TreeEditor::CancelMove() {
 }
 
 std::string TreeEditor::DragQuestion(NodeHandle dragged, NodeHandle target) const {
-  return Ru("Переместить") + " :\r\n" + model_.Text(dragged) + Ru("\r\nперед ") + model_.Text(target);
+  return Translate(206) + " :\r\n" + model_.Text(dragged) + Translate(1102) + model_.Text(target);
 }
 
 bool TreeEditor::DragBefore(NodeHandle dragged, NodeHandle target) {
@@ -230,7 +233,8 @@ bool TreeEditor::ShiftUp(NodeHandle node) {
 }
 
 bool TreeEditor::ShiftDown(NodeHandle node) {
-  if (ReadOnly() || !model_.IsAlive(node) || node == model_.First() || model_.NextSibling(node) == kNoNode) return false;
+  if (ReadOnly() || !model_.IsAlive(node) || node == model_.First() || model_.NextSibling(node) == kNoNode)
+    return false;
   model_.Move(node, model_.Parent(node), model_.Row(node) + 2);
   model_.SetChanged(true);
   return true;
@@ -267,7 +271,7 @@ NodeHandle TreeEditor::FindInTable(SearchScope scope,
   return kNoNode;
 }
 
-std::string TreeEditor::NotFoundMessage() { return Ru("Контекст не найден"); }
+std::string TreeEditor::NotFoundMessage() { return Translate(1067); }
 
 void TreeEditor::AddComment(NodeHandle node) {
   if (ReadOnly() || !model_.IsAlive(node)) return;
@@ -284,7 +288,7 @@ void TreeEditor::EditComments(NodeHandle node, std::vector<std::string> lines) {
 }
 
 std::string TreeEditor::DeleteCommentQuestion(NodeHandle node) const {
-  return Ru("Удалить комментарий для ") + model_.Text(node) + " ?";
+  return Translate(1091) + model_.Text(node) + " ?";
 }
 
 void TreeEditor::DeleteComment(NodeHandle node) {

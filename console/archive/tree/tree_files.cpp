@@ -1,11 +1,11 @@
 #include "console/archive/tree/tree_files.h"
 
-#include "shared/text/codepage.h"
+#include "console/util/translator.h"
 #include "shared/text/numbers.h"
 
 namespace console::archive::tree {
 
-using shared::text::Ru;
+using console::util::Translate;
 
 namespace {
 
@@ -77,7 +77,7 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
     const auto parsed = shared::text::ParseInteger(Trim(line.substr(0, first)));
     int kind = 0;
     if (!parsed) {
-      result.messages.push_back(image_file + "\r\n" + Ru("Ошибка Image_Index в строке :") + "\r\n" + std::string(line));
+      result.messages.push_back(image_file + "\r\n" + Translate(1049) + "\r\n" + std::string(line));
     } else {
       kind = *parsed > model.HighestKind() ? kKindOther : *parsed;
     }
@@ -98,7 +98,7 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
       model.SetUno(node, model.CreateUNO(node, clock));
       if (has_uno_field) {
         result.bad_uno = true;
-        result.messages.push_back(image_file + "\r\n" + Ru("СБОЙ! Ошибка UNO в строке :") + "\r\n" + std::string(line));
+        result.messages.push_back(image_file + "\r\n" + Translate(1050) + "\r\n" + std::string(line));
       }
     }
   }

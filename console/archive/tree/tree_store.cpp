@@ -2,14 +2,16 @@
 
 #include "console/archive/tree/tree_files.h"
 #include "console/util/strings_files.h"
-#include "platform/api/file_system.h"
+#include "console/util/translator.h"
 #include "platform/api/file_rename.h"
+#include "platform/api/file_system.h"
 #include "platform/api/file_times.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
 
 namespace console::archive::tree {
 
+using console::util::Translate;
 using shared::text::Ru;
 
 namespace {
@@ -28,9 +30,15 @@ TreeStore::TreeStore(TreeModel& model, TreeSettings settings, const shared::Cloc
                      TreeJournal& journal, TreeHost& host)
     : model_(model), settings_(std::move(settings)), clock_(clock), sleeper_(sleeper), journal_(journal), host_(host) {}
 
-std::string TreeStore::StructFile() const { return console::util::IncludeBackslash(settings_.base_folder) + settings_.struct_name; }
-std::string TreeStore::ImageFile() const { return console::util::IncludeBackslash(settings_.base_folder) + settings_.image_name; }
-std::string TreeStore::CommentFile() const { return console::util::IncludeBackslash(settings_.base_folder) + settings_.comment_name; }
+std::string TreeStore::StructFile() const {
+  return console::util::IncludeBackslash(settings_.base_folder) + settings_.struct_name;
+}
+std::string TreeStore::ImageFile() const {
+  return console::util::IncludeBackslash(settings_.base_folder) + settings_.image_name;
+}
+std::string TreeStore::CommentFile() const {
+  return console::util::IncludeBackslash(settings_.base_folder) + settings_.comment_name;
+}
 
 bool TreeStore::WaitForOtherConsole(bool loading, TreeOutcome& outcome) {
   const std::string files[] = {StructFile() + ".tmp", ImageFile() + ".tmp", CommentFile() + ".tmp"};
@@ -47,9 +55,10 @@ bool TreeStore::WaitForOtherConsole(bool loading, TreeOutcome& outcome) {
   }
   host_.SetFailure(true);
   host_.ProtectData();
-  const std::string first = Ru("СБОЙ! ") + Ru(loading ? "Ошибка загрузки данных" : "Ошибка записи данных") + " :";
-  const std::string second =
-      Ru("Ошибка удаления файла ") + console::util::IncludeBackslash(settings_.base_folder) + "*" + ".tmp";
+  const std::string first =
+      Translate(1048) +
+      (loading ? Translate(246, Ru("Ошибка загрузки данных")) : Translate(250, Ru("Ошибка записи данных"))) + " :";
+  const std::string second = Translate(4306) + console::util::IncludeBackslash(settings_.base_folder) + "*" + ".tmp";
   journal_.Log(first);
   journal_.Log(second);
   outcome.ok = false;
@@ -74,7 +83,7 @@ TreeOutcome TreeStore::Load() {
   }
   const bool has_structure = platform::FileExists(StructFile());
   if (has_structure) {
-    journal_.Log(Ru("Чтение ") + StructFile());
+    journal_.Log(Translate(1046) + StructFile());
     // A failure of the run before the load stays: a good tree does not undo it.
     const bool failed_before = host_.Failure();
     host_.SetFailure(true);
@@ -91,7 +100,7 @@ TreeOutcome TreeStore::Load() {
       return outcome;
     }
     if (platform::FileExists(ImageFile()) && !model_.Empty()) {
-      journal_.Log(Ru("Чтение ") + ImageFile());
+      journal_.Log(Translate(1046) + ImageFile());
       auto image = platform::ReadWholeFile(ImageFile());
       if (image) {
         host_.SetFailure(failed_before);
@@ -104,13 +113,13 @@ TreeOutcome TreeStore::Load() {
       }
     }
     if (platform::FileExists(CommentFile())) {
-      journal_.Log(Ru("Чтение ") + CommentFile());
+      journal_.Log(Translate(1046) + CommentFile());
       auto comments = platform::ReadWholeFile(CommentFile());
       if (comments) {
         for (const auto& message : ReadComments(model_, *comments, CommentFile())) outcome.messages.push_back(message);
       }
     }
-    if (host_.Failure()) journal_.Log(Ru("Сбой  при чтении\\обработке ") + ImageFile());
+    if (host_.Failure()) journal_.Log(Translate(1051) + ImageFile());
   } else {
     model_.Clear();
     FirstRun(outcome);
@@ -124,10 +133,11 @@ TreeOutcome TreeStore::Load() {
 
 void TreeStore::FirstRun(TreeOutcome& outcome) {
   model_.AddChild(kNoNode, Ru("Неоприходованная техника"), kKindDepartment);
-  outcome.messages.push_back(Ru("Здравствуйте !\r\nСпасибо за Ваш интерес к программе учета оргтехники\r\nВ каталоге ") +
-                             settings_.base_folder + "\r\n" + Ru("созданы необходимые для работы файлы.") + "\r\n" +
-                             Ru("Перед началом работы создайте, пожалуйста, дерево") + "\r\n" +
-                             Ru("структуры Вашего предприятия (клавиша [Ins]).") + "\r\n");
+  outcome.messages.push_back(
+      Ru("Здравствуйте !\r\nСпасибо за Ваш интерес к программе учета оргтехники\r\nВ каталоге ") +
+      settings_.base_folder + "\r\n" + Ru("созданы необходимые для работы файлы.") + "\r\n" +
+      Ru("Перед началом работы создайте, пожалуйста, дерево") + "\r\n" +
+      Ru("структуры Вашего предприятия (клавиша [Ins]).") + "\r\n");
   const char* const help[] = {
       "Несколько слов про резервное копирование данных :",
       "",
@@ -164,12 +174,10 @@ TreeOutcome TreeStore::Save() {
   const std::string uno = model_.NodeUno(first, clock_);
   if (uno != *first_uno_) {
     const std::string& text = model_.Text(first);
-    outcome.messages.push_back(Ru("ВНИМАНИЕ! Изменился индекс для") + " \"" + text + "\"\r\n" +
-                               Ru("что может привести к потере дополнительных данных.\r\nПри возникновении проблем "
-                                  "восстановите\r\n") +
-                               ImageFile() + "\r\n" + Ru("из резервной копии\r\n") + ImageFile() + ".sboi");
-    journal_.Log(Ru("ВНИМАНИЕ! Изменился индекс для") + " \"" + text + "\"" + Ru(" в Other.dbf изм.с ") + *first_uno_ +
-                 Ru(" на ") + uno);
+    outcome.messages.push_back(Translate(1052) + " \"" + text + "\"\r\n" + Translate(1053) + ImageFile() + "\r\n" +
+                               Translate(1054) + ImageFile() + ".sboi");
+    journal_.Log(Translate(1052) + " \"" + text + "\"" + Ru(" в Other.dbf изм.с ") + *first_uno_ + Translate(1089) +
+                 uno);
     const bool copied = host_.SubBackup(ImageFile(), ".sboi", true) && host_.SubBackup(CommentFile(), ".sboi", true) &&
                         host_.SubBackup(StructFile(), ".sboi", true);
     host_.SetFailure(true);
@@ -179,7 +187,7 @@ TreeOutcome TreeStore::Save() {
   host_.SaveSettings();
 
   const std::string files[] = {StructFile(), ImageFile(), CommentFile()};
-  for (const auto& f : files) journal_.Log(Ru("Запись ") + f);
+  for (const auto& f : files) journal_.Log(Translate(1055) + f);
   ImageAndComments rest = FormatImageAndComments(model_, clock_);
   const std::string contents[] = {FormatStructure(model_), std::move(rest.image), std::move(rest.comments)};
   for (int i = 0; i < 3; ++i) {
@@ -203,7 +211,7 @@ TreeOutcome TreeStore::Save() {
       if (platform::FileExists(f + ".tmp")) (void)platform::RemoveFile(f + ".tmp");
     }
   }
-  journal_.Log(Ru("Данные сохранены "));
+  journal_.Log(Translate(1072));
   SetCheckTimes();
   model_.SetChanged(false);
   outcome.ok = true;
@@ -219,9 +227,7 @@ TreeStore::Refresh TreeStore::CheckCurrentConfig() {
   return Refresh::kChecked;
 }
 
-std::string TreeStore::RefreshQuestion() {
-  return Ru("Данные о структуре предприятия обновились !\r\nЖелаете загрузить новые данные ?");
-}
+std::string TreeStore::RefreshQuestion() { return Translate(251); }
 
 TreeOutcome TreeStore::AnswerRefresh(bool reload) {
   TreeOutcome outcome;
@@ -232,7 +238,8 @@ TreeOutcome TreeStore::AnswerRefresh(bool reload) {
     host_.SetReadOnly();
   }
   host_.ProtectData();
-  journal_.Log(Ru("Изменено ") + ":" + host_.ProtectionLabel() + ". " + Ru("Компьютер") + " " + settings_.computer_name);
+  journal_.Log(Translate(1086) + ":" + host_.ProtectionLabel() + ". " + Translate(2032) + " " +
+               settings_.computer_name);
   return outcome;
 }
 
