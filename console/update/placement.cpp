@@ -1,0 +1,248 @@
+#include "console/update/placement.h"
+
+#include <algorithm>
+
+#include "console/util/strings_files.h"
+#include "platform/api/file_system.h"
+#include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
+
+namespace console::update {
+namespace {
+
+using console::archive::TableRow;
+using console::archive::tree::kKindEmployee;
+using console::archive::tree::kNoNode;
+using console::archive::tree::NodeHandle;
+using console::archive::tree::TreeModel;
+using shared::text::Ru;
+using shared::text::UpperCaseConsole;
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Characters `from` to `to` (1-based, inclusive) when both are set, else the whole.
+std::string Part(const std::string& value, int from, int to) {
+  if (from == 0 || to == 0) return value;
+  if (from < 1 || to < from || static_cast<size_t>(from) > value.size()) return {};
+  return value.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+}
+
+const std::string& Source(const CollectedValues& values, int position, int list_size) {
+  static const std::string kEmpty;
+  if (position < 0 || position >= list_size) return kEmpty;
+  return values[static_cast<size_t>(position)];
+}
+
+// The value a list-C entry names in the file: section between "[" and "]", key after.
+std::string ReadSource(console::util::TuxIniFile& file, int position) {
+  if (position < 0 || position >= static_cast<int>(kValueSources.size())) return {};
+  std::string_view source = kValueSources[static_cast<size_t>(position)];
+  size_t open = source.find('['), close = source.find(']');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
+  std::string_view section = source.substr(open + 1, close - open - 1);
+  std::string_view key = source.substr(close + 1, 100);
+  return file.ReadString(section, key, "");
+}
+
+}  // namespace
+
+std::string PlacementText(int number) {
+  switch (number) {
+    case kMsgAskMove:
+      return Ru("Попытаться распределить неучтенные компьютеры ?");
+    case kMsgMoving:
+      return Ru("Распределение неучтенных компьютеров...");
+    case kMsgComputer:
+      return Ru("Компьютер ");
+    case kMsgAttachedTo:
+      return Ru(" закреплен за ");
+    case kMsgCannotPlace:
+      return Ru(">>> Не смог автораспределить компьютер ");
+    case kMsgPattern:
+      return Ru("шаблон поиска в структуре предприятия");
+    case kMsgFormedFrom:
+      return Ru("сформирован из");
+    case kMsgPlacedCount:
+      return Ru("Распределено компьютеров ");
+    default:
+      return {};
+  }
+}
+
+PlacementRules PlacementRules::FromSettings(const console::archive::NewCompDistrib& nc) {
+  PlacementRules r;
+  r.name_check = (nc.nc1 / 10) % 10 == 1;
+  r.name_source = nc.nc1 % 10;
+  r.surname_source = nc.nc2;
+  const int nc3 = nc.nc3 > 99 ? nc.nc3 - 100 : nc.nc3;
+  const int nc4 = nc.nc4 > 99 ? nc.nc4 - 100 : nc.nc4;
+  r.first_name = (nc3 / 10) % 10 == 1;
+  r.first_name_source = nc3 % 10;
+  r.patronymic = (nc4 / 10) % 10 == 1;
+  r.patronymic_source = nc4 % 10;
+  r.dot = (nc.nc5 / 10) % 10 == 1;
+  r.case_sensitive = nc.nc5 % 10 == 1;
+  r.ranges = nc.values;
+  return r;
+}
+
+void PlacementRules::NormalizeRanges() {
+  for (size_t i = 0; i + 1 < ranges.size(); i += 2) ranges[i + 1] = std::max(ranges[i + 1], ranges[i]);
+}
+
+NamingRules NamingRules::Defaults() {
+  console::archive::NewCompDistrib nc;
+  nc.ncn_edit = Ru("Компьютер");
+  return FromSettings(nc);
+}
+
+NamingRules NamingRules::FromSettings(const console::archive::NewCompDistrib& nc) {
+  NamingRules r;
+  // The file keeps a "^" in front so that blanks at either end survive the INI layer.
+  r.base_name = nc.ncn_edit.starts_with('^') ? nc.ncn_edit.substr(1) : nc.ncn_edit;
+  r.append = (nc.ncn1 / 100) % 10 == 1;
+  r.append_source = nc.ncn1 % 100;
+  r.inventory_number = (nc.ncn23 / 1000) % 10 == 1;
+  r.second_value = (nc.ncn23 / 100) % 10 == 1;
+  r.second_source = nc.ncn23 % 100;
+  return r;
+}
+
+std::string GetNewName(console::util::TuxIniFile& file, const NamingRules& rules) {
+  std::string name;
+  if (rules.inventory_number) name = file.ReadString("Info", "InventoryNumber", "");
+  if (name.empty()) {
+    name = rules.base_name;
+    if (rules.append) {
+      std::string value = ReadSource(file, rules.append_source);
+      if (value.empty() && rules.second_value) value = ReadSource(file, rules.second_source);
+      name += " " + value;
+    }
+  }
+  return Trim(name);
+}
+
+CollectedValues CollectValues(const std::vector<TableRow>& rows) {
+  static const std::array<std::string, 6> kNames = {
+      "Param_1", "Param_2", "Param_3", "Param_4", console::archive::CutName("Current_User_Name"), "Computer_Name"};
+  CollectedValues values;
+  for (const TableRow& row : rows) {
+    const std::string name = Trim(row.name);
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      if (name == kNames[i]) values[i] = Trim(row.text);
+    }
+  }
+  return values;
+}
+
+std::string BuildPattern(const CollectedValues& values, const PlacementRules& rules) {
+  const auto& v = rules.ranges;
+  const std::string separator = rules.dot ? "." : " ";
+  std::string pattern = Part(Source(values, rules.surname_source, 6), v[0], v[1]);
+  std::string first;
+  const std::string& first_value = Source(values, rules.first_name_source, 6);
+  if (rules.first_name && !first_value.empty()) {
+    first = v[2] != 0 && v[3] != 0 ? Part(first_value, v[2], v[3]) + separator : first_value;
+  }
+  pattern += " " + first;
+  const std::string& patronymic_value = Source(values, rules.patronymic_source, 6);
+  if (rules.patronymic && !patronymic_value.empty()) {
+    const bool short_form = v[4] != 0 && v[5] != 0;
+    const std::string part = short_form ? Part(patronymic_value, v[4], v[5]) + separator : patronymic_value;
+    const bool all_short = v[2] != 0 && v[3] != 0 && short_form;
+    pattern += (all_short ? "" : " ") + part;
+  }
+  if (!rules.case_sensitive) pattern = UpperCaseConsole(pattern);
+  return Trim(pattern);
+}
+
+bool PassesNameCheck(const CollectedValues& values, const PlacementRules& rules) {
+  if (!rules.name_check) return true;
+  const std::string computer_name = values[5].empty() ? std::string("1") : values[5];
+  return UpperCaseConsole(computer_name) == UpperCaseConsole(Source(values, rules.name_source, 5));
+}
+
+MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,
+                     console::archive::Questions& questions, std::vector<std::string>& protocol) {
+  MoveOutcome outcome;
+  if (!questions.Confirm(PlacementText(kMsgAskMove))) return outcome;
+  outcome.ran = true;
+  protocol.push_back(PlacementText(kMsgMoving));
+  rules.NormalizeRanges();
+
+  const auto end_of_holding_place = [&model]() {
+    const auto& top = model.Children(kNoNode);
+    return top.size() > 1 ? top[1] : kNoNode;
+  };
+  NodeHandle node = model.First();
+  while (node != kNoNode && node != end_of_holding_place()) {
+    if (!model.IsComputer(node)) {
+      node = model.Next(node);
+      continue;
+    }
+    const std::string mac = model.ComputerMac(node);
+    const std::vector<TableRow> device_rows = rows(mac);
+    if (device_rows.empty()) {
+      node = model.Next(node);
+      continue;
+    }
+    const CollectedValues values = CollectValues(device_rows);
+    const std::string pattern = BuildPattern(values, rules);
+    if (!PassesNameCheck(values, rules)) {
+      node = model.Next(node);
+      continue;
+    }
+    NodeHandle employee = kNoNode;
+    if (!pattern.empty()) {
+      for (NodeHandle n = node; n != kNoNode; n = model.Next(n)) {
+        if (model.Kind(n) != kKindEmployee) continue;
+        const std::string text = rules.case_sensitive ? model.Text(n) : UpperCaseConsole(model.Text(n));
+        if (text.find(pattern) != std::string::npos) {
+          employee = n;
+          break;
+        }
+      }
+    }
+    if (employee != kNoNode && model.Move(node, employee, -1)) {
+      protocol.push_back(PlacementText(kMsgComputer) + mac + PlacementText(kMsgAttachedTo) + model.Text(employee));
+      model.SetChanged(true);
+      ++outcome.placed;
+      node = model.First();
+      continue;
+    }
+    protocol.push_back(PlacementText(kMsgCannotPlace) + mac);
+    protocol.push_back(PlacementText(kMsgPattern) + " - \"" + pattern + "\"");
+    protocol.push_back(PlacementText(kMsgFormedFrom) + " Param_1=" + values[0] + ", Param_2=" + values[1] +
+                       ", Param_3=" + values[2] + ", Param_4=" + values[3]);
+    node = model.Next(node);
+  }
+  if (outcome.placed > 0) protocol.push_back(PlacementText(kMsgPlacedCount) + std::to_string(outcome.placed));
+  return outcome;
+}
+
+MoveOutcome MoveData(TreeModel& model, console::archive::ArchiveTable& device, PlacementRules& rules,
+                     console::archive::Questions& questions, std::vector<std::string>& protocol) {
+  return MoveData(
+      model, [&device](const std::string& mac) { return device.Rows(mac); }, rules, questions, protocol);
+}
+
+MoveCommandOutcome MoveCommand(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,
+                               console::archive::Questions& questions, std::vector<std::string>& protocol,
+                               const std::string& working_folder) {
+  MoveCommandOutcome outcome;
+  protocol.clear();
+  outcome.pass = MoveData(model, rows, rules, questions, protocol);
+  if (protocol.empty()) return outcome;
+  std::string text;
+  for (const std::string& line : protocol) text += line + "\r\n";
+  outcome.status = platform::ReplaceFile(console::util::IncludeBackslash(working_folder) + kMoveLogFile, text);
+  outcome.saved = true;
+  return outcome;
+}
+
+}  // namespace console::update
