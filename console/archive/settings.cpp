@@ -5,7 +5,7 @@
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
 #include "platform/api/file_system.h"
-#include "platform/api/language_file_search.h"
+#include "platform/api/folder_files.h"
 #include "platform/api/user_folders.h"
 #include "shared/ini/numbered_keys.h"
 #include "shared/text/codepage.h"

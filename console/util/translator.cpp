@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/api/file_system.h"
-#include "platform/api/language_file_search.h"
+#include "platform/api/folder_files.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Listing of the ordinary files of one folder for the console's batch operations.
+// Listings of the files of one folder.
 
 #include <string>
 #include <vector>
@@ -12,5 +12,11 @@ namespace platform {
 // out, so that nothing outside the folder is reached through the listing. Empty for
 // a missing folder.
 std::vector<std::string> ListVisibleFiles(const std::string& folder);
+
+// Names (without the folder) of the files directly in `folder` whose name ends with
+// `extension` (".lng"), compared without regard to case, as a wildcard search
+// "folder\*.ext" finds them; folders are left out. A missing folder gives an empty
+// list. Sorted by name, as Windows searches NTFS folders.
+std::vector<std::string> FindFilesByExtension(const std::string& folder, const std::string& extension);
 
 }  // namespace platform

@@ -1,1 +1,0 @@
-// Archive update and inventory operations of the console.
