@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/text/codepage.h"
+#include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
 
 namespace console::archive {
@@ -17,18 +18,7 @@ using test_support::ReadBytes;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
-class FakeQuestions final : public Questions {
- public:
-  explicit FakeQuestions(bool answer) : answer_(answer) {}
-  bool Confirm(const std::string& question) override {
-    asked.push_back(question);
-    return answer_;
-  }
-  std::vector<std::string> asked;
-
- private:
-  bool answer_;
-};
+using test_support::FakeQuestions;
 
 class ArchiveTablesTest : public ::testing::Test {
  protected:

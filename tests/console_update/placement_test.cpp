@@ -10,6 +10,7 @@
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
 #include "shared/util/clock.h"
+#include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
 
 namespace console::update {
@@ -27,18 +28,7 @@ using console::archive::tree::TreeModel;
 using shared::text::Ru;
 using test_support::TempDir;
 
-class FakeQuestions : public console::archive::Questions {
- public:
-  explicit FakeQuestions(bool answer) : answer_(answer) {}
-  bool Confirm(const std::string& question) override {
-    asked.push_back(question);
-    return answer_;
-  }
-  std::vector<std::string> asked;
-
- private:
-  bool answer_;
-};
+using test_support::FakeQuestions;
 
 CollectedValues Values(const std::string& p1, const std::string& p2, const std::string& p3, const std::string& p4,
                        const std::string& user = "", const std::string& computer = "") {
