@@ -14,7 +14,9 @@ library_sources=(
   shared/text/*.cpp
   shared/ini/*.cpp
   shared/signature/*.cpp
-  platform/linux/*.cpp
+  platform/linux/file_system_linux.cpp
+  platform/linux/folder_files_linux.cpp
+  platform/linux/system_clock_linux.cpp
   console/util/*.cpp
 )
 # UBSan must stop the run, or a finding scrolls by as a mere message.
