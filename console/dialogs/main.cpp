@@ -1,0 +1,20 @@
+// The console `ordla`. Its windows come later; the same binary runs the batch
+// operations without a window.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console/update/batch.h"
+#include "shared/text/codepage.h"
+
+int main(int argc, char** argv) {
+  // The programs work in code page 1251; the terminal speaks UTF-8.
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
+  if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
+    return console::update::RunBatch(arguments, std::cout, std::cerr);
+  }
+  std::cerr << "ordla: the windows are not part of this build yet; use ordla --batch COMMAND or ordla --help\n";
+  return console::update::kBatchBadArguments;
+}

@@ -1,0 +1,315 @@
+#include "console/update/batch.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "console/update/additional_import.h"
+#include "console/update/inventory.h"
+#include "console/update/log_search.h"
+#include "console/update/placement.h"
+#include "console/util/strings_files.h"
+#include "platform/api/file_system.h"
+#include "platform/api/machine.h"
+#include "platform/api/system_clock.h"
+#include "platform/api/user_folders.h"
+#include "shared/text/codepage.h"
+
+namespace console::update {
+namespace {
+
+using shared::text::Cp1251ToUtf8;
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view what;
+};
+
+constexpr Command kCommands[] = {
+    {"log", "log [TEXT]", "prints the shown lines of the work log, filtered by TEXT"},
+    {"inventory-test", "inventory-test", "checks the inventory numbers of the tree and prints the report"},
+    {"import", "import FILE --index COLUMN --map FROM=LABEL... [--header] [--replace]",
+     "fills the additional data from a tab-separated file"},
+    {"place", "place", "places the new computers of the holding place (answers yes)"},
+    {"update", "update", "reads the configuration files into the archive (not available yet)"},
+    {"inventory-write", "inventory-write", "writes tree numbers into configuration files (not available yet)"},
+};
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: ordla --batch COMMAND [options] [--home DIR]\n"
+         "  --home DIR  the program folder (ordla.ini, ordla.log, protocols)\n"
+         "Commands:\n";
+  for (const Command& command : kCommands) out << "  " << command.usage << "\n      " << command.what << "\n";
+}
+
+void PrintLines(std::ostream& stream, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) stream << Cp1251ToUtf8(line) << "\n";
+}
+
+int BadArguments(std::ostream& err, const std::string& text) {
+  err << Cp1251ToUtf8(text) << "\nTry: ordla --help\n";
+  return kBatchBadArguments;
+}
+
+// The start-up questions (example tree, reindex) are answered no: a batch run never
+// changes the archive beyond what its command asks for.
+class BatchQuestions : public archive::Questions {
+ public:
+  explicit BatchQuestions(std::ostream& out) : out_(out) {}
+  void set_answer(bool answer) { answer_ = answer; }
+  bool Confirm(const std::string& question) override {
+    out_ << Cp1251ToUtf8(question) << (answer_ ? " -> yes" : " -> no") << "\n";
+    return answer_;
+  }
+
+ private:
+  std::ostream& out_;
+  bool answer_ = false;
+};
+
+struct NoSleep : archive::tree::Sleeper {
+  void Sleep(int) override {}
+};
+
+bool FolderWritable(const std::string& folder) {
+  if (folder.empty() || !platform::FolderExists(folder)) return false;
+  const std::string probe = util::IncludeBackslash(folder) + ".ordla_write_probe";
+  if (!platform::ReplaceFile(probe, "").ok()) return false;
+  (void)platform::RemoveFile(probe);
+  return true;
+}
+
+std::string DefaultHome(const BatchSystem& system) {
+  if (FolderWritable(system.executable_folder)) return util::IncludeBackslash(system.executable_folder);
+  return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
+}
+
+struct Parsed {
+  std::string command;
+  std::string home;
+  std::vector<std::string> positional;
+  std::vector<std::string> maps;
+  std::optional<std::string> index;
+  bool header = false;
+  bool replace = false;
+  bool help = false;
+};
+
+// Empty on success, else the complaint.
+std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
+  size_t at = 0;
+  if (at < arguments.size() && arguments[at] == "--batch") ++at;
+  for (; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    auto value = [&](std::string& into) -> bool {
+      if (at + 1 >= arguments.size()) return false;
+      into = arguments[++at];
+      return true;
+    };
+    if (argument == "--help") {
+      parsed.help = true;
+    } else if (argument == "--home") {
+      if (!value(parsed.home)) return "--home needs a folder";
+    } else if (argument == "--index") {
+      std::string index;
+      if (!value(index)) return "--index needs a column";
+      parsed.index = index;
+    } else if (argument == "--map") {
+      std::string map;
+      if (!value(map) || map.find('=') == std::string::npos) return "--map needs FROM=LABEL";
+      parsed.maps.push_back(map);
+    } else if (argument == "--header") {
+      parsed.header = true;
+    } else if (argument == "--replace") {
+      parsed.replace = true;
+    } else if (argument.starts_with("--")) {
+      return "unknown option " + argument;
+    } else if (parsed.command.empty()) {
+      parsed.command = argument;
+    } else {
+      parsed.positional.push_back(argument);
+    }
+  }
+  if (parsed.help) return {};
+  if (parsed.command.empty()) return "no command given";
+  bool known = false;
+  for (const Command& command : kCommands) known = known || command.name == parsed.command;
+  if (!known) return "unknown command " + parsed.command;
+  const bool is_import = parsed.command == "import";
+  if (!is_import && (parsed.index || !parsed.maps.empty() || parsed.header || parsed.replace)) {
+    return "options of import given to " + parsed.command;
+  }
+  if (is_import) {
+    if (parsed.positional.size() != 1) return "import needs one FILE";
+    if (!parsed.index) return "import needs --index COLUMN";
+    if (parsed.maps.empty()) return "import needs at least one --map FROM=LABEL";
+  } else if (parsed.positional.size() > (parsed.command == "log" ? 1u : 0u)) {
+    return "too many arguments for " + parsed.command;
+  }
+  return {};
+}
+
+int RunLog(const Parsed& parsed, const std::string& home, std::ostream& out) {
+  LogSearch search(home + std::string(archive::kLogFileName));
+  search.TranslateElements();
+  search.SetSearchText(parsed.positional.empty() ? std::string() : parsed.positional.front());
+  for (const LogLine& line : search.FindLog()) out << Cp1251ToUtf8(line.text) << "\n";
+  return kBatchSuccess;
+}
+
+// The index column by its name, else by its 1-based number.
+int FindColumn(const std::vector<std::string>& names, const std::string& wanted) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted || TrimText(names[i]) == wanted) return static_cast<int>(i);
+  }
+  char* end = nullptr;
+  const long number = std::strtol(wanted.c_str(), &end, 10);
+  if (end != wanted.c_str() && *end == '\0' && number >= 1 && static_cast<size_t>(number) <= names.size()) {
+    return static_cast<int>(number - 1);
+  }
+  return -1;
+}
+
+int RunImport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, std::ostream& out,
+              std::ostream& err) {
+  AdditionalDataImport import(core.tables().other(), core.model(), clock);
+  if (shared::Status opened = import.OpenFile(parsed.positional.front()); !opened) {
+    err << Cp1251ToUtf8(opened.error().message) << "\n";
+    return kBatchFailure;
+  }
+  const int column = FindColumn(import.column_names(), *parsed.index);
+  if (column < 0) {
+    err << "no column " << Cp1251ToUtf8(*parsed.index) << " in " << Cp1251ToUtf8(parsed.positional.front()) << "\n";
+    return kBatchFailure;
+  }
+  import.SetIndexColumn(column);
+  import.SetHasHeader(parsed.header);
+  import.SetReplace(parsed.replace);
+  for (const std::string& map : parsed.maps) {
+    const size_t equals = map.find('=');
+    const std::string label = map.substr(equals + 1);
+    if (AdditionalFieldName(label).empty()) {
+      err << "no field labelled " << Cp1251ToUtf8(label) << "\n";
+      return kBatchFailure;
+    }
+    import.AddMapping(map.substr(0, equals), label);
+  }
+  const shared::Status run = import.Run();
+  PrintLines(out, import.protocol());
+  const ImportCounters& counters = import.counters();
+  out << "lines read: " << counters.lines_read << ", added: " << counters.added << ", replaced: " << counters.replaced
+      << ", errors: " << counters.errors << "\n";
+  import.Close();
+  if (!run) {
+    err << Cp1251ToUtf8(run.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
+int RunInventoryTest(archive::ConsoleCore& core, const shared::Clock& clock, const std::string& home,
+                     std::ostream& out, std::ostream& err) {
+  TInvVedom vedom(core.model(), core.tables().other(), clock, home);
+  const TestOutcome test = vedom.MakeTest();
+  PrintLines(out, test.report);
+  if (!test.message.empty()) out << Cp1251ToUtf8(test.message) << "\n";
+  if (!test.status) {
+    err << Cp1251ToUtf8(test.status.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
+int RunPlace(archive::ConsoleCore& core, BatchQuestions& questions, std::ostream& out, std::ostream& err) {
+  PlacementRules rules = PlacementRules::FromSettings(core.settings().values().new_comp_distrib);
+  archive::ArchiveTable& device = core.tables().device();
+  const DeviceRows rows = [&device](const std::string& mac) { return device.Rows(mac); };
+  std::vector<std::string> protocol;
+  const std::string& work_dir = core.settings().values().setup.work_dir;
+  const std::string working_folder = work_dir.empty() ? core.settings().program_folder() : work_dir;
+  (void)util::ForceFolders(working_folder);
+  questions.set_answer(true);
+  const MoveCommandOutcome moved = MoveCommand(core.model(), rows, rules, questions, protocol, working_folder);
+  questions.set_answer(false);
+  PrintLines(out, protocol);
+  out << Cp1251ToUtf8(PlacementText(kMsgPlacedCount)) << " " << moved.pass.placed << "\n";
+  if (!moved.status) {
+    err << Cp1251ToUtf8(moved.status.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
+}  // namespace
+
+BatchSystem SystemForThisComputer() {
+  BatchSystem system;
+  if (auto machine = platform::OpenMachine()) {
+    platform::Identity& m = (*machine)->identity();
+    system.environment.logon_name = m.UserName();
+    system.environment.computer_name = m.ComputerName();
+    const std::string executable = m.ExecutablePath();
+    system.environment.executable_path = executable;
+    size_t cut = executable.size();
+    while (cut > 0 && !platform::IsPathSeparator(executable[cut - 1])) --cut;
+    system.executable_folder = executable.substr(0, cut);
+  }
+  return system;
+}
+
+int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return RunBatch(arguments, out, err, SystemForThisComputer());
+}
+
+int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+             const BatchSystem& system) {
+  Parsed parsed;
+  if (const std::string complaint = Parse(arguments, parsed); !complaint.empty()) return BadArguments(err, complaint);
+  if (parsed.help) {
+    PrintHelp(out);
+    return kBatchSuccess;
+  }
+  if (parsed.command == "update" || parsed.command == "inventory-write") {
+    err << "ordla --batch " << parsed.command << ": not available yet\n";
+    return kBatchFailure;
+  }
+  const std::string home = parsed.home.empty() ? DefaultHome(system) : util::IncludeBackslash(parsed.home);
+  if (parsed.command == "log") return RunLog(parsed, home, out);
+
+  const shared::Clock& clock = system.clock ? *system.clock : platform::SystemClock();
+  NoSleep sleeper;
+  BatchQuestions questions(out);
+  archive::ConsoleCore core(home, clock, sleeper, questions, system.environment);
+  const archive::CoreOutcome started = core.StartUp();
+  if (!started.go_on) {
+    PrintLines(err, started.messages);
+    return kBatchFailure;
+  }
+  PrintLines(out, started.messages);
+  int result = kBatchSuccess;
+  const archive::CoreOutcome activated = core.FirstActivation();
+  PrintLines(out, activated.messages);
+  const bool changing = parsed.command == "import" || parsed.command == "place";
+  if (!activated.go_on) {
+    result = kBatchFailure;
+  } else if (changing && core.ProtectData()) {
+    err << "ordla --batch " << parsed.command << ": the archive may not be changed in this run";
+    if (!core.protection().label.empty()) err << " (" << Cp1251ToUtf8(core.protection().label) << ")";
+    err << "\n";
+    result = kBatchFailure;
+  } else if (parsed.command == "import") {
+    result = RunImport(parsed, core, clock, out, err);
+  } else if (parsed.command == "inventory-test") {
+    result = RunInventoryTest(core, clock, home, out, err);
+  } else if (parsed.command == "place") {
+    result = RunPlace(core, questions, out, err);
+  }
+  const archive::CoreOutcome closed = core.Close();
+  PrintLines(result == kBatchSuccess ? out : err, closed.messages);
+  return result;
+}
+
+}  // namespace console::update

@@ -1,0 +1,184 @@
+#include "console/update/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/archive/tables.h"
+#include "console/update/additional_import.h"
+#include "platform/api/file_system.h"
+#include "shared/text/codepage.h"
+#include "tests/support/temp_dir.h"
+
+namespace console::update {
+namespace {
+
+using shared::text::Ru;
+
+constexpr shared::text::DateTime kNow{2024, 3, 5, 14, 7, 0, 0};
+constexpr char kUno[] = "AAAAAAAAAAAA";
+
+// A program folder with its base "BASE" and settings of this version for `users`.
+struct BatchFolder {
+  explicit BatchFolder(const std::string& users = "ADMIN=0") {
+    std::filesystem::create_directories(base);
+    EXPECT_TRUE(archive::CreateEmptyTables(base, kNow).ok());
+    Write("ordla.ini", "[Program]\r\nMainProgram=" + program + "ordla " + std::string(archive::kVersion) +
+                           "\r\n[Setup]\r\nLogOfMovingSize=10\r\n[Users]\r\n" + users + "\r\n");
+  }
+  void Write(const std::string& name, const std::string& text) const {
+    ASSERT_TRUE(platform::ReplaceFile(program + name, text).ok());
+  }
+  BatchSystem System() const {
+    BatchSystem system;
+    system.clock = &clock;
+    system.environment.logon_name = "admin";
+    system.environment.computer_name = "pc1";
+    system.environment.lock_folder = program + "lock";
+    system.environment.executable_path = program + "ordla";
+    system.environment.defaults = archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
+    system.executable_folder = program;
+    return system;
+  }
+  int Run(std::vector<std::string> arguments) {
+    out.str("");
+    err.str("");
+    arguments.insert(arguments.begin(), "--batch");
+    arguments.push_back("--home");
+    arguments.push_back(program);
+    return RunBatch(arguments, out, err, System());
+  }
+  std::vector<archive::TableRow> OtherRows(const std::string& uno) const {
+    archive::ArchiveTables tables(base + archive::kDeviceTableFile, base + archive::kOtherTableFile, clock,
+                                  [](const std::string&) {});
+    if (!tables.OpenTable(tables.other())) return {};
+    return tables.other().Rows(uno);
+  }
+
+  test_support::TempDir dir;
+  std::string program = dir.path().string() + "/";
+  std::string base = program + "BASE/";
+  shared::FixedClock clock{kNow};
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+std::string ImportFile(BatchFolder& folder) {
+  folder.Write("in.txt", std::string("UNO\tPrice\r\n") + kUno + "\t100\r\n");
+  return folder.program + "in.txt";
+}
+
+TEST(RunBatch, HelpListsEveryCommand) {
+  BatchFolder folder;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--batch", "--help"}, {"--batch", "import", "--help"}}) {
+    SCOPED_TRACE(arguments.back());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunBatch(arguments, out, err, folder.System()), kBatchSuccess);
+    for (const char* command : {"log", "inventory-test", "import", "place", "update", "inventory-write"}) {
+      EXPECT_NE(out.str().find(std::string("  ") + command), std::string::npos) << command;
+    }
+  }
+}
+
+TEST(RunBatch, BadArgumentsExitTwoWithoutTouchingTheFolder) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"log", "--bogus"},
+      {"log", "a", "b"},
+      {"place", "extra"},
+      {"place", "--replace"},
+      {"import"},
+      {"import", "in.txt"},
+      {"import", "in.txt", "--index", "UNO"},
+      {"import", "in.txt", "--index", "UNO", "--map", "no-equals"},
+      {"import", "in.txt", "--map", "Price=x"},
+  };
+  for (const auto& arguments : cases) {
+    BatchFolder folder;
+    SCOPED_TRACE(arguments.empty() ? std::string("(none)") : arguments.front());
+    EXPECT_EQ(folder.Run(arguments), kBatchBadArguments);
+    EXPECT_FALSE(folder.err.str().empty());
+    EXPECT_FALSE(platform::FileExists(folder.program + std::string(archive::kLogFileName)));
+  }
+}
+
+TEST(RunBatch, LogPrintsTheShownLinesAsUtf8) {
+  BatchFolder folder;
+  folder.Write("ordla.log", Ru("05.03.2024 14:07:00 ADMIN начал работу\r\n05.03.2024 14:08:00 ADMIN закончил\r\n"));
+  EXPECT_EQ(folder.Run({"log"}), kBatchSuccess);
+  EXPECT_EQ(folder.out.str(),
+            "05.03.2024 14:07:00 ADMIN начал работу\n05.03.2024 14:08:00 ADMIN закончил\n");
+  EXPECT_EQ(folder.Run({"log", Ru("ЗАКОНЧИЛ")}), kBatchSuccess);
+  EXPECT_EQ(folder.out.str(), "05.03.2024 14:08:00 ADMIN закончил\n");
+}
+
+TEST(RunBatch, ImportAddsTheMappedValues) {
+  BatchFolder folder;
+  const std::string file = ImportFile(folder);
+  const AdditionalField& field = AdditionalFields().front();
+  ASSERT_EQ(folder.Run({"import", file, "--index", "UNO", "--map", "Price=" + field.label, "--header"}),
+            kBatchSuccess)
+      << folder.err.str();
+  EXPECT_NE(folder.out.str().find("added: 1"), std::string::npos) << folder.out.str();
+  bool found = false;
+  for (const archive::TableRow& row : folder.OtherRows(kUno)) {
+    found = found || (row.name == archive::CutName(field.name) && row.text == "100");
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(RunBatch, ImportOfAnUnknownColumnOrLabelFails) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--index", "Nope", "--map", "Price=" + AdditionalFields().front().label},
+      {"--index", "UNO", "--map", "Price=no such label"},
+  };
+  for (const auto& options : cases) {
+    BatchFolder folder;
+    SCOPED_TRACE(options[1] + " " + options[3]);
+    std::vector<std::string> arguments = {"import", ImportFile(folder)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    EXPECT_EQ(folder.Run(arguments), kBatchFailure);
+    EXPECT_TRUE(folder.OtherRows(kUno).empty());
+  }
+}
+
+TEST(RunBatch, ReadOnlyUserMayNotImport) {
+  BatchFolder folder("ADMIN=1");
+  const std::string file = ImportFile(folder);
+  EXPECT_EQ(folder.Run({"import", file, "--index", "UNO", "--map", "Price=" + AdditionalFields().front().label}),
+            kBatchFailure);
+  EXPECT_NE(folder.err.str().find("may not be changed"), std::string::npos) << folder.err.str();
+  EXPECT_TRUE(folder.OtherRows(kUno).empty());
+}
+
+TEST(RunBatch, UserWithoutAccessDoesNotStart) {
+  BatchFolder folder("ADMIN=2");
+  EXPECT_EQ(folder.Run({"inventory-test"}), kBatchFailure);
+  EXPECT_FALSE(folder.err.str().empty());
+}
+
+TEST(RunBatch, InventoryTestAndPlaceRunOnAFreshBase) {
+  for (const char* command : {"inventory-test", "place"}) {
+    SCOPED_TRACE(command);
+    BatchFolder folder;
+    EXPECT_EQ(folder.Run({command}), kBatchSuccess) << folder.err.str();
+  }
+}
+
+TEST(RunBatch, CommandsNotBuiltYetFail) {
+  for (const char* command : {"update", "inventory-write"}) {
+    SCOPED_TRACE(command);
+    BatchFolder folder;
+    EXPECT_EQ(folder.Run({command}), kBatchFailure);
+    EXPECT_NE(folder.err.str().find("not available yet"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace console::update
