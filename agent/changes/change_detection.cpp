@@ -4,15 +4,12 @@
 
 #include "shared/ini/numbered_keys.h"
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace agent::changes {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
+using shared::text::Trim;
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   return shared::text::FoldCase(a) < shared::text::FoldCase(b);

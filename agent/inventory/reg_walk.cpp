@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/text/numbers.h"
+#include "shared/text/trim.h"
 
 namespace agent::inventory {
 namespace {
@@ -13,15 +14,10 @@ using platform::RegType;
 constexpr size_t kMaxBinaryBytes = 255;
 constexpr size_t kMaxRawBytes = 256;
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
 
-std::string TrimText(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimText(std::string_view text) { return std::string(shared::text::Trim(text)); }
 
 std::string RawRegText(std::string_view bytes) {
   std::string out(bytes.substr(0, kMaxRawBytes));

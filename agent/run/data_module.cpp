@@ -178,7 +178,8 @@ std::optional<shared::ini::ProfileFile> TDataModule1::OpenAndTest(const std::str
 
 bool TDataModule1::OpenConfigFile() {
   ftp_ = network::IsFtpTarget(settings_.output_dir);
-  const std::string temp = GetTEMPdir();
+  temp_folder_ = GetTEMPdir();
+  const std::string& temp = temp_folder_;
   if (ftp_) {
     temp_copy_ = temp + file_name_;
     auto client = machine_.NewFtpClient();
@@ -394,7 +395,7 @@ void TDataModule1::CollectLists() {
 
 collect::ListContext TDataModule1::MakeListContext() {
   return collect::ListContext{changes_,   *memory_,   settings_.scan_nt_service, settings_.remove_shared_dirs,
-                              settings_.additional_software, primary_, computer_, GetTEMPdir(), drive_size_gb_};
+                              settings_.additional_software, primary_, computer_, temp_folder_, drive_size_gb_};
 }
 
 void TDataModule1::CollectList(collect::ListKind kind, const char* section, const char* prefix, bool sorted) {

@@ -71,6 +71,7 @@ class TDataModule1 {
   std::string output_dir_;
   bool ftp_ = false;
   bool mapped_ = false;
+  std::string temp_folder_;  // the temporary folder of the run, asked once
   std::string temp_copy_;  // path of the working copy in the temporary folder, empty when in place
   std::string config_path_;
   std::optional<shared::ini::ProfileFile> config_;

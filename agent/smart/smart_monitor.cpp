@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace agent::smart {
 namespace {
@@ -24,11 +25,7 @@ std::uint8_t Byte(std::string_view page, size_t index) {
   return index < page.size() ? static_cast<std::uint8_t>(page[index]) : 0;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
+using shared::text::Trim;
 
 // Identify words hold their two characters high byte first; the driver's buffer
 // ends at the first zero byte like any C string.

@@ -8,6 +8,7 @@
 #include "console/util/translator.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
+#include "shared/text/trim.h"
 
 namespace console::update {
 
@@ -17,15 +18,8 @@ using shared::text::Ru;
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
+std::string Trim(std::string_view text) { return std::string(shared::text::Trim(text)); }
 
 // The texts before each tab, after the tab the line may lack has been added.
 std::vector<std::string_view> TabPieces(std::string_view line) {

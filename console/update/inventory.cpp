@@ -10,6 +10,7 @@
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace console::update {
 
@@ -50,13 +51,7 @@ std::string Stamp(const shared::Clock& clock, const shared::text::DateTimeFormat
 
 }  // namespace
 
-std::string TrimText(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
+std::string TrimText(const std::string& text) { return std::string(shared::text::Trim(text)); }
 
 std::string TreeNumberWithSign(const std::string& text) {
   const size_t at = text.find(Sign());

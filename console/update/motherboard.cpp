@@ -7,6 +7,7 @@
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace console::update {
 namespace {
@@ -14,13 +15,7 @@ namespace {
 using shared::text::FoldCase;
 using shared::text::UpperCaseLatin;
 
-std::string Trim(std::string_view s) {
-  size_t begin = 0;
-  size_t end = s.size();
-  while (begin < end && static_cast<unsigned char>(s[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= ' ') --end;
-  return std::string(s.substr(begin, end - begin));
-}
+std::string Trim(std::string_view s) { return std::string(shared::text::Trim(s)); }
 
 // 1-based Copy that tolerates ranges past the end, as the rules count.
 std::string Copy(std::string_view s, size_t pos1, size_t count) {

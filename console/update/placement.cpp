@@ -6,6 +6,7 @@
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace console::update {
 namespace {
@@ -18,12 +19,7 @@ using console::archive::tree::TreeModel;
 using shared::text::Ru;
 using shared::text::UpperCaseConsole;
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(shared::text::Trim(s)); }
 
 // Characters `from` to `to` (1-based, inclusive) when both are set, else the whole.
 std::string Part(const std::string& value, int from, int to) {

@@ -5,6 +5,7 @@
 #include "console/util/translator.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
+#include "shared/text/trim.h"
 
 namespace console::archive::tree {
 
@@ -13,12 +14,7 @@ using shared::text::Ru;
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
+std::string Trimmed(const std::string& s) { return std::string(shared::text::Trim(s)); }
 
 bool Contains(const std::string& haystack, const std::string& needle, bool case_sensitive) {
   if (case_sensitive) return haystack.find(needle) != std::string::npos;

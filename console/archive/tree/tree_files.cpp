@@ -2,6 +2,7 @@
 
 #include "console/util/translator.h"
 #include "shared/text/numbers.h"
+#include "shared/text/trim.h"
 
 namespace console::archive::tree {
 
@@ -27,11 +28,7 @@ std::vector<std::string_view> SplitLines(std::string_view content) {
   return lines;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
+using shared::text::Trim;
 
 }  // namespace
 
