@@ -16,8 +16,8 @@ ensure_packages() {
 }
 
 # What every build needs.
-BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev qt6-base-dev fonts-dejavu-core)
 # What the programs read at run time: the device name lists of the Linux collectors.
-RUNTIME_PACKAGES=(pci.ids usb.ids)
+RUNTIME_PACKAGES=(pci.ids usb.ids qt6-qpa-plugins)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread)

@@ -16,6 +16,7 @@
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
+#include "shared/text/numbers.h"
 
 namespace console::update {
 namespace {
@@ -34,8 +35,11 @@ constexpr Command kCommands[] = {
     {"import", "import FILE --index COLUMN --map FROM=LABEL... [--header] [--replace]",
      "fills the additional data from a tab-separated file"},
     {"place", "place", "places the new computers of the holding place (answers yes)"},
-    {"update", "update", "reads the configuration files into the archive (not available yet)"},
-    {"inventory-write", "inventory-write", "writes tree numbers into configuration files (not available yet)"},
+    {"update", "update [--trim N | --no-trim] [--load-changes] [--purge] [--no-workdir] [--place] FOLDER...",
+     "reads the configuration files of the folders into the archive; --place answers yes to placing the new "
+     "computers"},
+    {"inventory-write", "inventory-write FOLDER...",
+     "writes the computers' tree texts as their inventory numbers into the configuration files"},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -96,6 +100,13 @@ struct Parsed {
   bool header = false;
   bool replace = false;
   bool help = false;
+  // update
+  std::optional<int> trim;
+  bool no_trim = false;
+  bool load_changes = false;
+  bool purge = false;
+  bool no_workdir = false;
+  bool place = false;
 };
 
 // Empty on success, else the complaint.
@@ -125,6 +136,22 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
       parsed.header = true;
     } else if (argument == "--replace") {
       parsed.replace = true;
+    } else if (argument == "--trim") {
+      std::string count;
+      if (!value(count)) return "--trim needs a number";
+      const auto number = shared::text::ParseInteger(count);
+      if (!number || *number < 0 || *number > 99) return "--trim needs a number from 0 to 99";
+      parsed.trim = *number;
+    } else if (argument == "--no-trim") {
+      parsed.no_trim = true;
+    } else if (argument == "--load-changes") {
+      parsed.load_changes = true;
+    } else if (argument == "--purge") {
+      parsed.purge = true;
+    } else if (argument == "--no-workdir") {
+      parsed.no_workdir = true;
+    } else if (argument == "--place") {
+      parsed.place = true;
     } else if (argument.starts_with("--")) {
       return "unknown option " + argument;
     } else if (parsed.command.empty()) {
@@ -142,7 +169,15 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
   if (!is_import && (parsed.index || !parsed.maps.empty() || parsed.header || parsed.replace)) {
     return "options of import given to " + parsed.command;
   }
-  if (is_import) {
+  const bool is_update = parsed.command == "update";
+  if (!is_update && (parsed.trim || parsed.no_trim || parsed.load_changes || parsed.purge || parsed.no_workdir ||
+                     parsed.place)) {
+    return "options of update given to " + parsed.command;
+  }
+  if (parsed.trim && parsed.no_trim) return "--trim and --no-trim exclude each other";
+  if (is_update || parsed.command == "inventory-write") {
+    if (parsed.positional.empty()) return parsed.command + " needs at least one FOLDER";
+  } else if (is_import) {
     if (parsed.positional.size() != 1) return "import needs one FILE";
     if (!parsed.index) return "import needs --index COLUMN";
     if (parsed.maps.empty()) return "import needs at least one --map FROM=LABEL";
@@ -223,6 +258,21 @@ int RunInventoryTest(archive::ConsoleCore& core, const shared::Clock& clock, con
   return kBatchSuccess;
 }
 
+int RunInventoryWrite(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock,
+                      const std::string& home, std::ostream& out, std::ostream& err) {
+  TInventoryNum writer(core.model(), clock, home);
+  writer.FormCreate();
+  for (const std::string& folder : parsed.positional) writer.AddFolder(folder);
+  const InventoryRunOutcome run = writer.BitBtn1Click();
+  PrintLines(out, run.protocol);
+  PrintLines(out, run.messages);
+  if (!run.status) {
+    err << Cp1251ToUtf8(run.status.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
 int RunPlace(archive::ConsoleCore& core, BatchQuestions& questions, std::ostream& out, std::ostream& err) {
   PlacementRules rules = PlacementRules::FromSettings(core.settings().values().new_comp_distrib);
   archive::ArchiveTable& device = core.tables().device();
@@ -272,10 +322,6 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     PrintHelp(out);
     return kBatchSuccess;
   }
-  if (parsed.command == "update" || parsed.command == "inventory-write") {
-    err << "ordla --batch " << parsed.command << ": not available yet\n";
-    return kBatchFailure;
-  }
   const std::string home = parsed.home.empty() ? DefaultHome(system) : util::IncludeBackslash(parsed.home);
   if (parsed.command == "log") return RunLog(parsed, home, out);
 
@@ -292,7 +338,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   int result = kBatchSuccess;
   const archive::CoreOutcome activated = core.FirstActivation();
   PrintLines(out, activated.messages);
-  const bool changing = parsed.command == "import" || parsed.command == "place";
+  const bool changing = parsed.command != "log" && parsed.command != "inventory-test";
   if (!activated.go_on) {
     result = kBatchFailure;
   } else if (changing && core.ProtectData()) {
@@ -306,6 +352,11 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     result = RunInventoryTest(core, clock, home, out, err);
   } else if (parsed.command == "place") {
     result = RunPlace(core, questions, out, err);
+  } else if (parsed.command == "inventory-write") {
+    result = RunInventoryWrite(parsed, core, clock, home, out, err);
+  } else if (parsed.command == "update") {
+    err << "ordla --batch update: not available yet\n";
+    result = kBatchFailure;
   }
   const archive::CoreOutcome closed = core.Close();
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);

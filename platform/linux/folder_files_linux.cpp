@@ -15,16 +15,18 @@ namespace platform {
 std::vector<std::string> ListVisibleFiles(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
+  std::filesystem::directory_iterator it(std::filesystem::path(shared::text::Cp1251ToUtf8(folder)), error);
   if (error) return names;
   for (const auto& entry : it) {
     std::error_code status_error;
     // symlink_status: a link is not followed, so its target never counts.
     const auto status = entry.symlink_status(status_error);
     if (status_error || !std::filesystem::is_regular_file(status)) continue;
-    std::string name = entry.path().filename().string();
-    // A leading dot is the Linux way of hiding a file.
+    std::string name = shared::text::Utf8ToCp1251(entry.path().filename().string());
+    // A leading dot is the Linux way of hiding a file. A name that has no code-page
+    // form could not be opened again by the name given back, so it is not listed.
     if (name.empty() || name.front() == '.') continue;
+    if (shared::text::Cp1251ToUtf8(name) != entry.path().filename().string()) continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());

@@ -126,6 +126,24 @@ TEST_F(DbfTableFile, DeletedRowIsFlaggedSkippedAndRemovedByPack) {
   EXPECT_EQ(names, (std::vector<std::string>{"one", "three"}));
 }
 
+TEST_F(DbfTableFile, RecalledRowIsLiveAgainInItsKeyAndSurvivesPack) {
+  {
+    auto table = DbfTable::Open(path_, Keyed(clock_));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->AppendMany({{"A", "one"}, {"A", "two"}, {"B", "three"}}));
+    ASSERT_TRUE(table->Delete(0));
+    ASSERT_TRUE(table->Delete(1));
+    ASSERT_TRUE(table->Recall(1));
+    EXPECT_EQ(ReadBytes(path_)[kHeaderLength + kRecordLength], ' ');
+    EXPECT_EQ(RowsOfKey(*table, "A"), (std::vector<std::uint32_t>{1}));
+    EXPECT_FALSE(table->Recall(3)) << "no such row";
+  }
+  auto table = DbfTable::Open(path_, Keyed(clock_, Access::kExclusive));
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(table->Pack());
+  EXPECT_EQ(table->RecordCount(), 2u);
+}
+
 TEST_F(DbfTableFile, RowsOfOneKeyComeInAppendOrderAndKeysInOrder) {
   auto table = DbfTable::Open(path_, Keyed(clock_));
   ASSERT_TRUE(table);

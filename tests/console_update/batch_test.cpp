@@ -98,6 +98,13 @@ TEST(RunBatch, BadArgumentsExitTwoWithoutTouchingTheFolder) {
       {"import", "in.txt", "--index", "UNO"},
       {"import", "in.txt", "--index", "UNO", "--map", "no-equals"},
       {"import", "in.txt", "--map", "Price=x"},
+      {"update"},
+      {"inventory-write"},
+      {"update", "--trim", "100", "in"},
+      {"update", "--trim", "x", "in"},
+      {"update", "--trim", "5", "--no-trim", "in"},
+      {"place", "--purge"},
+      {"inventory-write", "--place", "in"},
   };
   for (const auto& arguments : cases) {
     BatchFolder folder;
@@ -171,13 +178,12 @@ TEST(RunBatch, InventoryTestAndPlaceRunOnAFreshBase) {
   }
 }
 
-TEST(RunBatch, CommandsNotBuiltYetFail) {
-  for (const char* command : {"update", "inventory-write"}) {
-    SCOPED_TRACE(command);
-    BatchFolder folder;
-    EXPECT_EQ(folder.Run({command}), kBatchFailure);
-    EXPECT_NE(folder.err.str().find("not available yet"), std::string::npos);
-  }
+TEST(RunBatch, InventoryWriteOverAnEmptyFolderReportsIt) {
+  BatchFolder folder;
+  const std::string empty = folder.program + "empty";
+  std::filesystem::create_directories(empty);
+  EXPECT_EQ(folder.Run({"inventory-write", empty}), kBatchSuccess) << folder.err.str();
+  EXPECT_NE(folder.out.str().find("Неверный каталог " + empty), std::string::npos) << folder.out.str();
 }
 
 }  // namespace

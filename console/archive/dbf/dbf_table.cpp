@@ -474,6 +474,18 @@ Status DbfTable::Delete(std::uint32_t recno) {
   return {};
 }
 
+Status DbfTable::Recall(std::uint32_t recno) {
+  if (Status s = CheckWritable(); !s) return s;
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
+  if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{recno} * header_.record_length, " "); !s) return s;
+  if (Status s = WriteCountLocked(count_); !s) return s;
+  if (!eof_ && current_.recno == recno) current_.deleted = false;
+  return {};
+}
+
 Status DbfTable::Pack() {
   if (Status s = CheckWritable(); !s) return s;
   if (!exclusive_) return Error{"Packing needs the table opened exclusively", path()};

@@ -132,6 +132,8 @@ class DbfTable {
   shared::Status Replace(std::uint32_t recno, int field, std::string_view value);
   // Marks the row deleted ("*"); it stays in the file until Pack.
   shared::Status Delete(std::uint32_t recno);
+  // Clears the deleted mark of a row not packed away yet (the undo of Delete).
+  shared::Status Recall(std::uint32_t recno);
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   shared::Status Pack();
 

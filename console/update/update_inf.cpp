@@ -1,0 +1,473 @@
+#include "console/update/update_inf.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "console/archive/tables.h"
+#include "console/update/placement.h"
+#include "console/util/strings_files.h"
+#include "console/util/translator.h"
+#include "platform/api/file_system.h"
+#include "platform/api/folder_files.h"
+#include "platform/api/user_folders.h"
+#include "shared/text/codepage.h"
+#include "shared/text/date_time.h"
+#include "shared/text/upper_case.h"
+
+namespace console::update {
+namespace {
+
+using archive::TableRow;
+using archive::tree::kKindMac;
+using archive::tree::kNoNode;
+using archive::tree::NodeHandle;
+using archive::tree::TreeModel;
+using shared::Error;
+using shared::Status;
+using shared::text::Ru;
+using shared::text::UpperCaseConsole;
+using util::Translate;
+
+std::string T(int number, std::string_view utf8) { return Translate(number, Ru(utf8)); }
+
+std::string Trim(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// A text from another computer that is to be a file name in a folder of ours.
+bool IsPlainName(std::string_view text) {
+  if (text.empty() || Contains(text, "..")) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || c == ':' || b < 0x20 || b == 0x7F;
+  });
+}
+
+std::string BadMacLine(const std::string& mac, const std::string& name) {
+  return T(4321, "Ошибочный MAC-адрес") + " : \"" + mac + "\", ->" + name;
+}
+
+std::set<std::string> MacNodeTexts(const TreeModel& model) {
+  std::set<std::string> texts;
+  for (NodeHandle node : model.PreOrder()) {
+    if (model.Kind(node) == kKindMac) texts.insert(model.Text(node));
+  }
+  return texts;
+}
+
+constexpr std::string_view kSkippedSections = "INFO,COMPUTER,S.M.A.R.T.";
+
+}  // namespace
+
+TUpdateInf::TUpdateInf(archive::ConsoleCore& core, const shared::Clock& clock, archive::Questions& questions)
+    : core_(core), clock_(clock), questions_(questions) {
+  const archive::SetupSettings& setup = core_.settings().values().setup;
+  motherboard_ = std::make_unique<MotherboardIdentifier>(BiosCodePaths::FromSetup(setup));
+  vendors_ = std::make_unique<MacVendorList>(setup.mac_list_file);
+}
+
+std::string TUpdateInf::ConvertedPath(const std::string& path) {
+  ForeignFormatContext context;
+  context.base_folder = core_.settings().base_folder();
+  context.use_work_dir = options_.copy_files;
+  context.work_dir = options_.work_dir;
+  // Windows keeps the converted file in the root of drive C; elsewhere the console's
+  // own data folder stands in for it.
+  if (platform::PathSeparator() != '\\') {
+    context.root_folder = platform::UserDataFolder() + "ordla/";
+    if (!context.use_work_dir) (void)util::ForceFolders(context.root_folder);
+  }
+  context.log = [this](const std::string& line) { Log(line); };
+  return CheckIniFormat(path, context, conversion_);
+}
+
+void TUpdateInf::FormCreate() {
+  options_.folders.clear();
+  for (const std::string& path : core_.settings().values().upd_patches) options_.folders.push_back({path, true});
+}
+
+void TUpdateInf::FormActivate() {
+  const archive::SetupSettings& setup = core_.settings().values().setup;
+  options_.folder_to_add = setup.ini_path;
+  options_.purge = false;
+  options_.load_changes = false;
+  options_.trim_journal = true;
+  options_.keep_entries = 10;
+  options_.copy_files = setup.use_work_dir;
+  options_.work_dir = setup.work_dir;
+  counters_ = {};
+  state_ = UpdateState::kReady;
+}
+
+void TUpdateInf::Button1Click() { options_.folders.push_back({options_.folder_to_add, true}); }
+
+void TUpdateInf::Button2Click(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= options_.folders.size()) return;
+  options_.folders.erase(options_.folders.begin() + index);
+}
+
+void TUpdateInf::StoreFolders() {
+  std::vector<std::string>& patches = core_.settings().values().upd_patches;
+  patches.clear();
+  for (const UpdateFolder& folder : options_.folders) patches.push_back(folder.path);
+}
+
+std::string TUpdateInf::UpdateLogPath() const {
+  return util::IncludeBackslash(core_.settings().program_folder()) + kUpdateLogFile;
+}
+
+void TUpdateInf::Log(const std::string& message) {
+  if (core_.started()) (void)core_.log().Log(message);
+}
+
+void TUpdateInf::Report() {
+  progress_state_.counters = counters_;
+  if (progress_) progress_(progress_state_);
+}
+
+StartResult TUpdateInf::Start() {
+  StartResult result;
+  std::string& work = options_.work_dir;
+  const bool drive_root = work.size() == 3 && work[1] == ':';
+  if (work.size() > 1 && !drive_root && platform::IsPathSeparator(work.back())) work.pop_back();
+  archive::SetupSettings& setup = core_.settings().values().setup;
+  setup.work_dir = work;
+  setup.use_work_dir = options_.copy_files;
+  if (options_.folders.empty()) {
+    result.message = T(4150, "Кнопками \"Добавить\"-\"Удалить\"\r\nзаполните перечень каталогов !");
+    return result;
+  }
+  if (options_.copy_files && !platform::FolderExists(work)) {
+    if (!questions_.Confirm(T(4300, "Создать каталог\r\n") + work)) return result;
+    if (!util::ForceFolders(work) || !platform::FolderExists(work)) {
+      result.message = T(4301, "Ошибочный каталог\r\n") + work;
+      return result;
+    }
+  }
+  if (core_.ProtectData()) return result;
+  result.ran = true;
+  result.status = StartUpdate();
+  if (!result.status) result.message = result.status.error().Text();
+  return result;
+}
+
+Status TUpdateInf::StartUpdate() {
+  state_ = UpdateState::kRunning;
+  protocol_.clear();
+  progress_state_ = {};
+  protocol_.push_back(Ru("Ход обновления данных :"));
+  protocol_.push_back(T(4303, "Проверка текущих баз данных..."));
+  CheckCurrent();
+  Status status;
+  progress_state_.folders_total = static_cast<int>(
+      std::count_if(options_.folders.begin(), options_.folders.end(), [](const UpdateFolder& f) { return f.checked; }));
+  for (const UpdateFolder& folder : options_.folders) {
+    if (!folder.checked) continue;
+    ++counters_.folders;
+    ++progress_state_.folders_done;
+    current_folder_ = folder.path;
+    protocol_.push_back(T(4304, "Поиск файлов в ") + folder.path);
+    const std::vector<std::string> files = platform::ListVisibleFiles(folder.path);
+    progress_state_.files_done = 0;
+    progress_state_.files_total = static_cast<int>(files.size());
+    if (files.empty()) {
+      protocol_.push_back(T(4153, "Неверный каталог ") + folder.path);
+      Report();
+      continue;
+    }
+    MoveToTempDir(true, files);
+    protocol_.push_back(T(4309, "Добавление новых данных..."));
+    status = AddNew(files);
+    protocol_.push_back(T(5154, "Обработано файлов конфигураций : ") + std::to_string(files.size()));
+    Report();
+    MoveToTempDir(false, files);
+    if (!status) break;
+  }
+  if (!status) {
+    protocol_.push_back(status.error().Text());
+  } else {
+    protocol_.push_back(T(4310, "Упаковка базы данных.."));
+    PackDevice();
+    PlacementRules rules = PlacementRules::FromSettings(core_.settings().values().new_comp_distrib);
+    const MoveOutcome moved = MoveData(core_.model(), core_.tables().device(), rules, questions_, protocol_);
+    counters_.placed = moved.placed;
+    Report();
+  }
+  protocol_.push_back("====<< END >>====");
+  std::string text;
+  for (const std::string& line : protocol_) util::WriteTextLine(text, line);
+  const std::string path = UpdateLogPath();
+  if (platform::ReplaceFile(path, text)) protocol_.push_back(T(4311, "Протокол сохранен в ") + path);
+  state_ = UpdateState::kFinished;
+  return status;
+}
+
+void TUpdateInf::PackDevice() {
+  archive::ArchiveTable& device = core_.tables().device();
+  auto failed = [&] { Log(T(1058, "Ошибка упаковки ") + device.path()); };
+  if (!device.IsOpen() || device.read_only()) return failed();
+  if (device.table()->exclusive()) {
+    if (!device.table()->Pack()) failed();
+    return;
+  }
+  device.Close();
+  {
+    archive::dbf::OpenOptions options;
+    options.access = archive::dbf::Access::kExclusive;
+    options.key_field = device.index_tag();
+    options.clock = &clock_;
+    auto exclusive = archive::dbf::DbfTable::Open(device.path(), options);
+    if (!exclusive || !exclusive->Pack()) failed();
+  }
+  if (!core_.tables().OpenTable(device)) core_.state().failure = true;
+}
+
+void TUpdateInf::CheckCurrent() {
+  TreeModel& model = core_.model();
+  std::set<std::string> seen;
+  for (NodeHandle node : model.PreOrder()) {
+    if (model.Kind(node) != kKindMac) continue;
+    if (!seen.insert(model.Text(node)).second) {
+      std::string path;
+      for (NodeHandle at = node; at != kNoNode; at = model.Parent(at)) path.insert(0, "\\" + model.Text(at));
+      protocol_.push_back(T(4312, "!!! Дублируется MAC-адрес :") + path);
+    }
+  }
+  if (options_.purge && questions_.Confirm(T(4313,
+                                             "Вы действительно хотите очистить\r\nбазу конфигураций компьютеров\r\nот "
+                                             "неиспользуемых MAC-адресов ?"))) {
+    archive::ArchiveTable& device = core_.tables().device();
+    Log(T(4314, "Чистка базы ") + device.path());
+    protocol_.push_back(T(4315, "Начали ") + Ru("Чистить базу конфигураций"));
+    if (archive::dbf::DbfTable* table = device.table()) {
+      std::string last_deleted;
+      bool any_deleted = false;
+      for (bool row = table->First(); row; row = table->Next()) {
+        const std::string mac = table->Value("MAC_ADR");
+        if (seen.count(mac) != 0) continue;
+        if (!device.DeleteRow(table->RecNo())) continue;
+        if (!any_deleted || mac != last_deleted) {
+          const std::string line = T(4316, "- удаляем записи для MAC-адреса ") + mac;
+          protocol_.push_back(line);
+          Log(line);
+        }
+        any_deleted = true;
+        last_deleted = mac;
+      }
+    }
+  }
+  options_.purge = false;
+}
+
+void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files) {
+  if (!options_.copy_files) return;
+  const std::string work = util::IncludeBackslash(options_.work_dir);
+  const std::string source = util::IncludeBackslash(current_folder_);
+  if (copy) protocol_.push_back(T(4305, "Перенос данных во временный каталог"));
+  for (const std::string& name : files) {
+    if (!IsPlainName(name)) continue;
+    const std::string target = work + name;
+    if (!copy) {
+      if (platform::FileExists(target)) (void)platform::RemoveFile(target);
+      continue;
+    }
+    if (platform::FileExists(target) && !platform::RemoveFile(target)) {
+      const std::string line = T(4306, "Ошибка удаления файла ") + name + Translate(4307, Ru(" во временном каталоге"));
+      protocol_.push_back(line);
+      Log(line);
+    }
+    if (!platform::CopyFile(source + name, target)) {
+      Log(T(4308, "Ошибка копирования файла ") + name + Translate(4307, Ru(" во временный каталог")));
+    }
+  }
+}
+
+void TUpdateInf::ReadIniSection(util::TuxIniFile& file, const std::string& mac, const std::string& section,
+                                std::vector<DeviceRow>& rows) {
+  util::Lines keys;
+  file.ReadSection(section, keys);
+  bool has_net = false;
+  for (const std::string& key : keys) {
+    const std::string value = file.ReadString(section, key, "");
+    has_net = has_net || Contains(value, "Net ");
+    if (value.size() < 2) continue;
+    rows.push_back({section, key, value});
+    if (section == "Computer" && key == "BIOS") {
+      std::string board = motherboard_->Motherboard(value);
+      for (const std::string& line : motherboard_->TakeLogLines()) Log(line);
+      if (!board.empty()) rows.push_back({"Computer", "MotherBoard", std::move(board)});
+    }
+    if (section == "Info" && UpperCaseConsole(key).starts_with("MAC_ADDR")) {
+      const std::string prefix = UpperCaseConsole(std::string_view(value).substr(0, 6));
+      if (const std::string* line = vendors_->Find(prefix)) {
+        rows.push_back({"Info", "MAC_Hint" + key.substr(std::min<size_t>(8, key.size()), 2), Trim(*line)});
+      }
+    }
+  }
+  if (section == "Current_Config" && !has_net) {
+    const std::string prefix = UpperCaseConsole(std::string_view(mac).substr(0, 6));
+    if (const std::string* line = vendors_->Find(prefix)) {
+      rows.push_back({"Current_Config", "Device_" + std::to_string(keys.size()),
+                      "Net Unknown " + Trim(std::string_view(*line).substr(std::min<size_t>(6, line->size())))});
+    }
+  }
+}
+
+Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<TableRow>& old_rows,
+                               const std::vector<DeviceRow>& rows) {
+  archive::ArchiveTable& device = core_.tables().device();
+  archive::dbf::DbfTable* table = device.table();
+  if (table == nullptr) return Error{"Table is not open", device.path()};
+  if (device.read_only()) return Error{"Table is read-only", device.path()};
+  std::vector<std::vector<std::string>> values;
+  values.reserve(rows.size());
+  for (const DeviceRow& row : rows) values.push_back({mac, row.group, archive::CutName(row.name), row.text});
+  const std::uint32_t count_before = table->RecordCount();
+  std::vector<std::uint32_t> deleted;
+  Status status;
+  for (const TableRow& row : old_rows) {
+    status = device.DeleteRow(row.recno);
+    if (!status) break;
+    deleted.push_back(row.recno);
+  }
+  if (status) status = table->AppendMany(values);
+  if (status) return status;
+  // The computer keeps its old rows: what was marked goes back, what got appended goes.
+  for (std::uint32_t recno : deleted) (void)table->Recall(recno);
+  (void)table->Refresh();
+  for (std::uint32_t recno = count_before; recno < table->RecordCount(); ++recno) {
+    auto record = table->Read(recno);
+    if (record && !record->deleted && !record->values.empty() && record->values[0] == mac) {
+      (void)table->Delete(recno);
+    }
+  }
+  return status;
+}
+
+Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
+  TreeModel& model = core_.model();
+  std::set<std::string> known = MacNodeTexts(model);
+  protocol_.push_back(T(4317, "Уже учтено сетевых компьютеров : ") + std::to_string(known.size()));
+  const std::string folder = util::IncludeBackslash(current_folder_);
+  const std::string work = util::IncludeBackslash(options_.work_dir);
+  const NamingRules naming = NamingRules::FromSettings(core_.settings().values().new_comp_distrib);
+  int new_computers = 0;
+  progress_state_.files_total = static_cast<int>(files.size());
+  progress_state_.files_done = 0;
+  for (const std::string& name : files) {
+    ++counters_.files;
+    ++progress_state_.files_done;
+    if (!IsPlainName(name)) {
+      protocol_.push_back(BadMacLine("?", name));
+      Report();
+      continue;
+    }
+    std::string path = folder + name;
+    if (options_.copy_files && platform::FileExists(work + name)) path = work + name;
+    path = options_.check_ini_format ? options_.check_ini_format(path) : ConvertedPath(path);
+    auto opened = util::TuxIniFile::Create(path, true);
+    std::string mac = "?";
+    if (!opened) {
+      Log("Error open " + path);
+    } else {
+      mac = (*opened)->ReadString("Info", "MAC_Addr", "?");
+    }
+    if (!opened || mac.size() <= 2 || !IsPlainName(mac)) {
+      protocol_.push_back(BadMacLine(mac, name));
+      Report();
+      continue;
+    }
+    util::TuxIniFile& file = **opened;
+    ++counters_.configs;
+    archive::ArchiveTable& device = core_.tables().device();
+    const std::vector<TableRow> old_rows = device.Rows(mac);
+    std::vector<std::string> journal;
+    for (const TableRow& row : old_rows) {
+      if (Contains(row.group, archive::kConfigLogGroup)) journal.push_back(row.name + ";" + row.text);
+    }
+    if (old_rows.empty()) {
+      protocol_.push_back(T(4318, "Новый МАС-адрес ") + mac);
+      Log(T(4319, "Новый файл конфигурации ") + folder + name);
+      ++counters_.new_configs;
+    }
+
+    std::vector<DeviceRow> rows;
+    for (const char* section : {"Info", "Computer", "S.M.A.R.T."}) ReadIniSection(file, mac, section, rows);
+    rows.push_back({archive::kFileNameGroup, "", name});
+    util::Lines sections;
+    file.ReadSections(sections);
+    for (const std::string& section : sections) {
+      const std::string upper = UpperCaseConsole(Trim(section));
+      if (Contains(kSkippedSections, upper)) continue;
+      const bool changes = Contains(upper, "CONFIG_CHANGES");
+      if (options_.load_changes || !changes) ReadIniSection(file, mac, section, rows);
+      if (!changes) continue;
+      util::Lines lines;
+      file.ReadSectionValues(section, lines);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (Contains(lines[i], "ATTENTION")) rows.push_back({"Attention", "Att_" + std::to_string(i), lines[i]});
+      }
+    }
+    if (options_.trim_journal) {
+      const size_t keep = static_cast<size_t>(std::clamp(options_.keep_entries, 0, 99));
+      if (journal.size() > keep) journal.erase(journal.begin(), journal.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+    for (const std::string& entry : journal) {
+      const size_t semicolon = entry.find(';');
+      rows.push_back({archive::kConfigLogGroup, entry.substr(0, semicolon), entry.substr(semicolon + 1, 255)});
+    }
+    const std::string loaded =
+        T(1069, "Загружено ") + core_.current_user() + Translate(4320, Ru(" из ")) + current_folder_;
+    rows.push_back({archive::kConfigLogGroup,
+                    shared::text::ShortDateLongTime(clock_.Now(), shared::text::DateTimeFormats{}), loaded});
+    if (Status status = ReplaceRows(mac, old_rows, rows); !status) {
+      Report();
+      return status;
+    }
+    Log(loaded + " " + mac);
+
+    if (known.insert(mac).second) {
+      NodeHandle holding = model.First();
+      if (holding == kNoNode) {
+        holding = model.AddChild(kNoNode, Ru("Неоприходованная техника"), archive::tree::kKindDepartment);
+      }
+      const NodeHandle computer = model.AddChild(holding, GetNewName(file, naming), archive::tree::kKindComputer);
+      model.AddChild(computer, mac, kKindMac);
+      model.SetChanged(true);
+      ++new_computers;
+    }
+    Report();
+  }
+  if (new_computers > 0) {
+    protocol_.push_back(T(4322, "Добавлено в") + " \"" + model.Text(model.First()) + "\" " +
+                        Translate(4323, Ru("новых компьютеров : ")) + std::to_string(new_computers));
+  }
+  return {};
+}
+
+std::optional<std::string> TUpdateInf::UpdateComputer(NodeHandle node, const std::string& folder, Status* status) {
+  TreeModel& model = core_.model();
+  if (!model.IsComputer(node)) return std::nullopt;
+  const std::string mac = model.ComputerMac(node);
+  std::string name;
+  for (const TableRow& row : core_.tables().device().Rows(mac)) {
+    if (row.group == archive::kFileNameGroup) name = row.text;
+  }
+  if (name.empty()) return std::nullopt;
+  core_.settings().values().setup.ini_path = folder;
+  current_folder_ = folder;
+  MoveToTempDir(true, {name});
+  Status loaded = AddNew({name});
+  MoveToTempDir(false, {name});
+  if (status != nullptr) *status = loaded;
+  return model.Text(node) + Ru(" -\r\nданные в архиве обновлены !");
+}
+
+}  // namespace console::update

@@ -1,0 +1,141 @@
+// garvel, the watchdog: the window program over the watchdog core.
+
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/api/file_system.h"
+#include "platform/api/program_folders.h"
+#include "platform/api/user_folders.h"
+#include "shared/qt/qt_text.h"
+#include "shared/text/codepage.h"
+#include "watchdog/core/ini_location.h"
+#include "watchdog/core/watchdog_settings.h"
+#include "watchdog/ui/t_form1.h"
+
+namespace {
+
+using shared::qt::Rus;
+namespace core = watchdog::core;
+namespace ui = watchdog::ui;
+
+constexpr char kUsage[] =
+    "Usage: garvel [--ini FILE] [--screenshot FILE [--page settings|rules|results]]\n"
+    "  --ini FILE         settings file instead of garvel.ini beside the program\n"
+    "  --screenshot FILE  open the window, save a PNG picture of it and exit\n"
+    "  --page NAME        page shown in the picture (default: settings)\n"
+    "  --help             this text\n";
+
+struct Options {
+  std::string ini;         // system text
+  std::string screenshot;  // system text
+  std::string page = "settings";
+  bool help = false;
+};
+
+// Options taking a value, by name; a new option is one more line here.
+using ValueSetter = void (*)(Options&, const std::string&);
+const std::map<std::string, ValueSetter>& ValueOptions() {
+  static const std::map<std::string, ValueSetter> options = {
+      {"--ini", [](Options& o, const std::string& v) { o.ini = shared::text::Utf8ToCp1251(v); }},
+      {"--screenshot", [](Options& o, const std::string& v) { o.screenshot = shared::text::Utf8ToCp1251(v); }},
+      {"--page", [](Options& o, const std::string& v) { o.page = v; }},
+  };
+  return options;
+}
+
+// The options, or the text of what is wrong with them.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    const auto found = ValueOptions().find(arg);
+    if (found == ValueOptions().end()) {
+      error = "unknown argument: " + arg;
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      error = "missing value after " + arg;
+      return false;
+    }
+    found->second(options, args[++i]);
+  }
+  if (options.page != "settings" && options.page != "rules" && options.page != "results") {
+    error = "unknown page: " + options.page;
+    return false;
+  }
+  return true;
+}
+
+// Offscreen when there is no display, so that pictures can be taken on a server.
+void ChoosePlatform() {
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return;
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+ui::Page PageOf(const std::string& name) {
+  if (name == "rules") return ui::kRulesPage;
+  if (name == "results") return ui::kResultsPage;
+  return ui::kSettingsPage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "garvel: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  ChoosePlatform();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(Rus("Сторожевой пес"));
+
+  const char separator = platform::PathSeparator();
+  const std::string program_folder = platform::ProgramFolder();
+  const std::string user_data = platform::UserDataFolder();
+  std::string ini_path = options.ini;
+  if (ini_path.empty()) {
+    const std::string folder =
+        core::IniFolder(program_folder, platform::FolderTakesFiles(program_folder), user_data, separator);
+    if (folder != program_folder) {
+      (void)platform::CreateFolder(user_data);
+      (void)platform::CreateFolder(folder);
+    }
+    ini_path = folder + core::kIniFileName;
+  }
+
+  ui::FormSetup setup;
+  setup.ini_path = ini_path;
+  setup.defaults = core::DefaultSettings(program_folder, core::DataFolder(user_data, separator));
+  setup.start_folder = platform::StartBrowseFolder();
+  ui::TForm1 form(std::move(setup));
+  form.show();
+
+  if (!options.screenshot.empty()) {
+    QApplication::processEvents();
+    form.ShowPage(PageOf(options.page));
+    QApplication::processEvents();
+    const QString path = QString::fromStdString(shared::text::Cp1251ToUtf8(options.screenshot));
+    if (!form.grab().save(path, "PNG")) {
+      std::fprintf(stderr, "garvel: cannot write %s\n", shared::text::Cp1251ToUtf8(options.screenshot).c_str());
+      return 1;
+    }
+    return 0;
+  }
+  return app.exec();
+}
