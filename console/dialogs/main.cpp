@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/update/batch.h"
+#include "platform/api/terminal.h"
 #include "shared/text/codepage.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
   if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
-    return console::update::RunBatch(arguments, std::cout, std::cerr);
+    console::update::BatchSystem system = console::update::SystemForThisComputer();
+    if (platform::StandardErrorIsTerminal()) system.progress = &std::cerr;
+    return console::update::RunBatch(arguments, std::cout, std::cerr, system);
   }
   std::cerr << "ordla: the windows are not part of this build yet; use ordla --batch COMMAND or ordla --help\n";
   return console::update::kBatchBadArguments;

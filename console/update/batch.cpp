@@ -10,6 +10,8 @@
 #include "console/update/inventory.h"
 #include "console/update/log_search.h"
 #include "console/update/placement.h"
+#include "console/update/update_inf.h"
+#include "console/util/translator.h"
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
 #include "platform/api/machine.h"
@@ -22,6 +24,7 @@ namespace console::update {
 namespace {
 
 using shared::text::Cp1251ToUtf8;
+using shared::text::Ru;
 
 struct Command {
   std::string_view name;
@@ -59,19 +62,25 @@ int BadArguments(std::ostream& err, const std::string& text) {
 }
 
 // The start-up questions (example tree, reindex) are answered no: a batch run never
-// changes the archive beyond what its command asks for.
+// changes the archive beyond what its command asks for. A command may answer some
+// questions itself (the update: the purge and the placement by their options).
 class BatchQuestions : public archive::Questions {
  public:
+  using Rule = std::function<std::optional<bool>(const std::string& question)>;
   explicit BatchQuestions(std::ostream& out) : out_(out) {}
   void set_answer(bool answer) { answer_ = answer; }
+  void set_rule(Rule rule) { rule_ = std::move(rule); }
   bool Confirm(const std::string& question) override {
-    out_ << Cp1251ToUtf8(question) << (answer_ ? " -> yes" : " -> no") << "\n";
-    return answer_;
+    const std::optional<bool> ruled = rule_ ? rule_(question) : std::nullopt;
+    const bool answer = ruled.value_or(answer_);
+    out_ << Cp1251ToUtf8(question) << (answer ? " -> yes" : " -> no") << "\n";
+    return answer;
   }
 
  private:
   std::ostream& out_;
   bool answer_ = false;
+  Rule rule_;
 };
 
 struct NoSleep : archive::tree::Sleeper {
@@ -273,6 +282,89 @@ int RunInventoryWrite(const Parsed& parsed, archive::ConsoleCore& core, const sh
   return kBatchSuccess;
 }
 
+// "folder 2/3, file 140/1000" drawn over itself.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream* stream) : stream_(stream) {}
+  ~ProgressLine() {
+    if (stream_ && drawn_) *stream_ << "\n" << std::flush;
+  }
+  void Show(const UpdateProgress& progress) {
+    if (!stream_) return;
+    const bool folder_changed = progress.folders_done != last_folder_;
+    if (!folder_changed && progress.files_done != progress.files_total && progress.files_done - last_file_ < 25) return;
+    last_folder_ = progress.folders_done;
+    last_file_ = progress.files_done;
+    *stream_ << "\rfolder " << progress.folders_done << "/" << progress.folders_total << ", file "
+             << progress.files_done << "/" << progress.files_total << "   " << std::flush;
+    drawn_ = true;
+  }
+
+ private:
+  std::ostream* stream_;
+  bool drawn_ = false;
+  int last_folder_ = -1;
+  int last_file_ = 0;
+};
+
+int RunUpdate(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, BatchQuestions& questions,
+              std::ostream* progress_stream, std::ostream& out, std::ostream& err) {
+  // The dialog stores its copy options on every start; the options of one batch run
+  // are not meant to become the console's settings.
+  archive::SetupSettings& setup = core.settings().values().setup;
+  struct KeepCopyOptions {
+    archive::SetupSettings& setup;
+    bool use_work_dir;
+    std::string work_dir;
+    ~KeepCopyOptions() {
+      setup.use_work_dir = use_work_dir;
+      setup.work_dir = work_dir;
+    }
+  } keep{setup, setup.use_work_dir, setup.work_dir};
+  TUpdateInf update(core, clock, questions);
+  update.FormCreate();
+  update.FormActivate();
+  UpdateOptions& options = update.options();
+  options.folders.clear();
+  for (const std::string& folder : parsed.positional) options.folders.push_back({folder, true});
+  options.purge = parsed.purge;
+  options.load_changes = parsed.load_changes;
+  if (parsed.no_trim) options.trim_journal = false;
+  if (parsed.trim) options.keep_entries = *parsed.trim;
+  if (parsed.no_workdir) options.copy_files = false;
+
+  const std::string purge_question = util::Translate(
+      4313, Ru("Вы действительно хотите очистить\r\nбазу конфигураций компьютеров\r\nот неиспользуемых MAC-адресов ?"));
+  const std::string place_question = PlacementText(kMsgAskMove);
+  questions.set_rule([&](const std::string& question) -> std::optional<bool> {
+    if (question == purge_question) return parsed.purge;
+    if (question == place_question) return parsed.place;
+    return std::nullopt;
+  });
+  // The work folder's creation question is the only other one: a batch run creates it.
+  questions.set_answer(true);
+  ProgressLine line(progress_stream);
+  update.set_progress([&line](const UpdateProgress& progress) { line.Show(progress); });
+  const StartResult started = update.Start();
+  questions.set_rule({});
+  questions.set_answer(false);
+  PrintLines(out, update.protocol());
+  const UpdProtokol& c = update.counters();
+  out << "folders: " << c.folders << ", files: " << c.files << ", configurations: " << c.configs
+      << ", new: " << c.new_configs << ", placed: " << c.placed << "\n";
+  if (!started.status) {
+    err << Cp1251ToUtf8(started.status.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  if (!started.ran) {
+    err << (started.message.empty() ? std::string("ordla --batch update: nothing was loaded")
+                                    : Cp1251ToUtf8(started.message))
+        << "\n";
+    return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
 int RunPlace(archive::ConsoleCore& core, BatchQuestions& questions, std::ostream& out, std::ostream& err) {
   PlacementRules rules = PlacementRules::FromSettings(core.settings().values().new_comp_distrib);
   archive::ArchiveTable& device = core.tables().device();
@@ -355,8 +447,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   } else if (parsed.command == "inventory-write") {
     result = RunInventoryWrite(parsed, core, clock, home, out, err);
   } else if (parsed.command == "update") {
-    err << "ordla --batch update: not available yet\n";
-    result = kBatchFailure;
+    result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }
   const archive::CoreOutcome closed = core.Close();
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);

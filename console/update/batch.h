@@ -24,6 +24,8 @@ struct BatchSystem {
   archive::ConsoleEnvironment environment;
   // The folder of the executable, used for the default program folder.
   std::string executable_folder;
+  // Where long runs draw their progress line; null: no progress line.
+  std::ostream* progress = nullptr;
 };
 
 // The real computer's user, computer name and executable.

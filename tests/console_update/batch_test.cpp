@@ -178,6 +178,79 @@ TEST(RunBatch, InventoryTestAndPlaceRunOnAFreshBase) {
   }
 }
 
+// A folder of two agent files (one with a Cyrillic user) and one without a MAC.
+std::string UpdateFolder(BatchFolder& folder) {
+  const std::string in = folder.program + "in";
+  std::filesystem::create_directories(in);
+  folder.Write("in/000102030405", Ru("[Info]\r\nParam_0=mevrix.exe\r\nMAC_Addr=000102030405\r\nComputer_Name=PC-A\r\n"
+                                     "Param_1=Иванов\r\n[Computer]\r\nMemory_in_Mb=512\r\n"));
+  folder.Write("in/000102030406", "[Info]\r\nParam_0=mevrix.exe\r\nMAC_Addr=000102030406\r\n");
+  folder.Write("in/broken", "[Info]\r\nParam_0=mevrix.exe\r\n");
+  return in;
+}
+
+std::vector<archive::TableRow> DeviceRows(const BatchFolder& folder, const std::string& mac) {
+  archive::ArchiveTables tables(folder.base + archive::kDeviceTableFile, folder.base + archive::kOtherTableFile,
+                                folder.clock, [](const std::string&) {});
+  if (!tables.OpenTable(tables.device())) return {};
+  return tables.device().Rows(mac);
+}
+
+TEST(RunBatch, UpdateLoadsTheFolderAndKeepsTheCopyOptionsOfTheSettings) {
+  BatchFolder folder;
+  const std::string in = UpdateFolder(folder);
+  ASSERT_EQ(folder.Run({"update", "--no-workdir", "--trim", "5", in}), kBatchSuccess) << folder.err.str();
+  const std::string out = folder.out.str();
+  EXPECT_NE(out.find("folders: 1, files: 3, configurations: 2, new: 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Ошибочный MAC-адрес : \"?\", ->broken"), std::string::npos) << out;
+  EXPECT_NE(out.find("====<< END >>===="), std::string::npos) << out;
+  EXPECT_TRUE(platform::FileExists(folder.program + "Update.log"));
+  bool memory = false;
+  for (const archive::TableRow& row : DeviceRows(folder, "000102030405"))
+    memory = memory || (row.group == "Computer" && row.name == "Memory_in_Mb" && row.text == "512");
+  EXPECT_TRUE(memory);
+  EXPECT_FALSE(DeviceRows(folder, "000102030406").empty());
+  const std::string settings_after = platform::ReadWholeFile(folder.program + "ordla.ini").value();
+  EXPECT_EQ(settings_after.find("UseWorkDir=0"), std::string::npos) << settings_after;
+}
+
+TEST(RunBatch, UpdateAnswersThePurgeQuestionByItsOption) {
+  for (bool purge : {false, true}) {
+    SCOPED_TRACE(purge);
+    BatchFolder folder;
+    const std::string in = UpdateFolder(folder);
+    ASSERT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
+    // A computer of the table whose node is gone: only the purge removes its rows.
+    archive::ArchiveTables tables(folder.base + archive::kDeviceTableFile, folder.base + archive::kOtherTableFile,
+                                  folder.clock, [](const std::string&) {});
+    ASSERT_TRUE(tables.OpenTable(tables.device()));
+    ASSERT_TRUE(tables.device().AppendRow("0000DEADBEEF", "Info", "MAC_Addr", "0000DEADBEEF").ok());
+    tables.device().Close();
+    std::vector<std::string> arguments = {"update", "--no-workdir", in};
+    if (purge) arguments.insert(arguments.begin() + 1, "--purge");
+    ASSERT_EQ(folder.Run(arguments), kBatchSuccess) << folder.err.str();
+    EXPECT_EQ(DeviceRows(folder, "0000DEADBEEF").empty(), purge);
+    EXPECT_FALSE(DeviceRows(folder, "000102030405").empty());
+  }
+}
+
+TEST(RunBatch, ReadOnlyUserMayNotUpdate) {
+  BatchFolder folder("ADMIN=1");
+  const std::string in = UpdateFolder(folder);
+  EXPECT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchFailure);
+  EXPECT_TRUE(DeviceRows(folder, "000102030405").empty());
+}
+
+TEST(RunBatch, InventoryWriteStoresTheNodeTextOfEachLoadedComputer) {
+  BatchFolder folder;
+  const std::string in = UpdateFolder(folder);
+  ASSERT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
+  ASSERT_EQ(folder.Run({"inventory-write", in}), kBatchSuccess) << folder.err.str();
+  const std::string file = platform::ReadWholeFile(folder.program + "in/000102030405").value();
+  EXPECT_NE(file.find("InventoryNumber="), std::string::npos) << file;
+  EXPECT_TRUE(platform::FileExists(folder.program + "inventory.log"));
+}
+
 TEST(RunBatch, InventoryWriteOverAnEmptyFolderReportsIt) {
   BatchFolder folder;
   const std::string empty = folder.program + "empty";
