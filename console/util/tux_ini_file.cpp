@@ -168,8 +168,14 @@ int TuxIniFile::FindSection(std::string_view section) {
 }
 
 int TuxIniFile::FindLine(const Lines& lines, std::string_view name) {
+  // A line's name ends at its first "=", so a name holding one never matches; the
+  // length test spares the search for "=" in every line of a long section.
+  if (name.find('=') != std::string_view::npos) return -1;
+  const size_t n = name.size();
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (shared::text::EqualNoCase(NameOf(lines[i]), name)) return static_cast<int>(i);
+    const std::string& line = lines[i];
+    if (line.size() < n || (line.size() > n && line[n] != '=')) continue;
+    if (shared::text::EqualNoCase(std::string_view(line).substr(0, n), name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QImage>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,7 +78,8 @@ TEST(ResultTreeView, ShowsEveryNodeUnderItsParentWithIcons) {
   EXPECT_EQ(computer->text(0), Rus("Компьютер :BUH-01, Пользователь :Иванова Анна"));
   EXPECT_EQ(computer->childCount(), 4);
   EXPECT_TRUE(computer->isExpanded()) << "a rule asked to expand it";
-  EXPECT_FALSE(folder->isExpanded());
+  EXPECT_TRUE(folder->isExpanded()) << "so that the expanded computer is seen";
+  EXPECT_FALSE(computer->child(0)->isExpanded());
   for (int node = 0; node < tree.size(); ++node) {
     SCOPED_TRACE(node);
     const QTreeWidgetItem* item = view.ItemOf(node);
@@ -88,9 +91,15 @@ TEST(ResultTreeView, ShowsEveryNodeUnderItsParentWithIcons) {
 }
 
 TEST(ResultTreeView, ExpandAllExpandsEveryNode) {
-  watchdog::ui::ResultTreeView view;
-  view.ShowTree(SampleTree(""), true);
-  EXPECT_TRUE(view.topLevelItem(1)->isExpanded());
+  ResultTree tree = SampleTree("");
+  tree[2].expand = false;
+  for (bool expand_all : {false, true}) {
+    SCOPED_TRACE(expand_all);
+    watchdog::ui::ResultTreeView view;
+    view.ShowTree(tree, expand_all);
+    EXPECT_EQ(view.topLevelItem(1)->isExpanded(), expand_all);
+    EXPECT_EQ(view.ItemOf(2)->isExpanded(), expand_all);
+  }
 }
 
 TEST(ResultTreeView, CommandsReachTheirCallbacksWithSelectedNode) {
@@ -114,18 +123,30 @@ TEST(ResultTreeView, CommandsReachTheirCallbacksWithSelectedNode) {
 }
 
 TEST(ResultTreeView, DoubleClickViewsOnlyNodesWithParent) {
-  watchdog::ui::ResultTreeView view;
-  view.show();
-  view.ShowTree(SampleTree("/srv/cfg/BUH-01"), true);
-  std::vector<int> viewed;
-  view.on_view_config = [&](int node) { viewed.push_back(node); };
-  for (int node : {1, 2}) {
-    QTreeWidgetItem* item = view.ItemOf(node);
+  struct Case {
+    int node;
+    bool viewed;
+  };
+  for (const Case& c : std::vector<Case>{{1, false}, {2, true}, {4, true}}) {
+    SCOPED_TRACE(c.node);
+    watchdog::ui::ResultTreeView view;
+    view.resize(900, 400);
+    view.show();
+    view.ShowTree(SampleTree("/srv/cfg/BUH-01"), true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::vector<int> viewed;
+    view.on_view_config = [&](int node) { viewed.push_back(node); };
+    QTreeWidgetItem* item = view.ItemOf(c.node);
     view.scrollToItem(item);
     const QPoint at = view.visualItemRect(item).center();
-    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // The events of a real mouse: the first click, then the double click (Qt 6.4's
+    // QTest::mouseDClick is not taken by item views as one).
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), view.viewport()->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &twice);
+    EXPECT_EQ(viewed, c.viewed ? std::vector<int>{c.node} : std::vector<int>{});
   }
-  EXPECT_EQ(viewed, (std::vector<int>{2}));
 }
 
 TEST(ResultsPage, CopyLinePutsNodeTextOnClipboard) {
@@ -176,7 +197,19 @@ TEST(ResultsPage, StartButtonRunsBoundCheck) {
 TEST(ResultsPage, Screenshot) {
   FormFixture f;
   f.Show();
-  f.form->results() = SampleTree("");
+  ResultTree tree = SampleTree("");
+  const int folder = tree.Add(-1, "/srv/cfg/office", core::kIconFolder);
+  const int computer = tree.Add(folder, Ru("Компьютер :PEO-07, Пользователь :Соколов Николай"), core::kIconComputer);
+  tree[computer].expand = true;
+  const std::vector<std::pair<int, const char*>> lines = {
+      {core::kIconCounter, "21.12.2026 08:01:10=Memory counter changed 512 Mb -> 1024 Mb"},
+      {core::kIconOther, "21.12.2026 08:01:11=Current_User_Name changed"},
+      {core::kIconRemote, "21.12.2026 08:01:12=Remote_Access ADDED entry"},
+      {core::kIconWarning, "21.12.2026 08:01:13=ATTENTION! Serial number changed"},
+      {core::kIconAdded, "21.12.2026 08:01:14=ADDED Program 7-Zip 4.65"},
+  };
+  for (const auto& [icon, text] : lines) tree.Add(computer, text, icon);
+  f.form->results() = tree;
   f.form->BeginCheck();
   f.form->EndCheck();
   SaveScreenshot(*f.form, "watchdog_results.png");

@@ -1,6 +1,6 @@
 #include "watchdog/core/check.h"
 
-#include <memory>
+#include <algorithm>
 #include <optional>
 
 #include "platform/api/append_file.h"
@@ -76,21 +76,19 @@ std::string ComputerNodeText(const std::string& computer_name, const std::string
 }
 
 std::vector<std::string> ReadChangeLines(const ProfileFile& config) {
+  const std::vector<std::string> keys = config.ReadKeys(kChangesSection, shared::ini::kListingBufferBytes);
+  const std::vector<std::string> all_keys = config.ReadKeys(kChangesSection);
+  // Nearly every file fits into the buffer; the INI layer lists such a section whole.
+  if (keys.size() == all_keys.size() && (keys.empty() || keys.back() == all_keys.back()))
+    return config.ReadEntries(kChangesSection);
   std::vector<std::string> lines;
   std::vector<std::string> seen;
-  for (const std::string& key : config.ReadKeys(kChangesSection, shared::ini::kListingBufferBytes)) {
-    bool repeated = false;
-    for (const std::string& earlier : seen) {
-      if (shared::text::EqualNoCase(earlier, key)) {
-        repeated = true;
-        break;
-      }
-    }
-    if (repeated) continue;
-    seen.push_back(key);
+  for (const std::string& key : keys) {
+    std::string folded = shared::text::FoldCase(key);
+    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
+    seen.push_back(std::move(folded));
     std::string value = config.ReadString(kChangesSection, key, "");
-    if (value.empty()) continue;
-    lines.push_back(key + "=" + value);
+    if (!value.empty()) lines.push_back(key + "=" + value);
   }
   return lines;
 }
@@ -201,6 +199,7 @@ void Watchdog::CheckFolder(size_t index, ResultTree& tree, const CheckHooks& hoo
       hooks.progress(CheckProgress{static_cast<int>(index) + 1, static_cast<int>(settings_.folders.size()), j + 1, files});
   }
 
+  if (index >= settings_.folders.size()) return;  // the list changed while events were processed
   const long old_count = settings_.folders[index].count;
   if (files != old_count) {
     tree.Add(-1, Ru("Число файлов в ") + listed + (files > old_count ? Ru(" увеличилось") : Ru(" уменьшилось")) +

@@ -65,8 +65,12 @@ void ResultTreeView::ShowTree(const core::ResultTree& tree, bool expand_all) {
     item->setData(0, kNodeRole, i);
     items_[static_cast<size_t>(i)] = item;
   }
-  for (int i = 0; i < tree.size(); ++i)
-    if (tree[i].expand) items_[static_cast<size_t>(i)]->setExpanded(true);
+  // A node a rule expands is also brought into view.
+  for (int i = 0; i < tree.size(); ++i) {
+    if (!tree[i].expand) continue;
+    for (QTreeWidgetItem* item = items_[static_cast<size_t>(i)]; item != nullptr; item = item->parent())
+      item->setExpanded(true);
+  }
   if (expand_all) expandAll();
   if (topLevelItemCount() > 0) setCurrentItem(topLevelItem(0));
 }
