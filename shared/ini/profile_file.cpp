@@ -1,6 +1,7 @@
 #include "shared/ini/profile_file.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/api/file_system.h"
 #include "shared/text/lines.h"
@@ -87,8 +88,8 @@ ProfileFile::~ProfileFile() {
 void ProfileFile::Parse(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     const std::string_view raw = text.substr(pos, end - pos);
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
@@ -231,13 +232,16 @@ std::vector<std::string> ProfileFile::ReadKeys(std::string_view section, size_t 
 
 std::vector<std::string> ProfileFile::ReadEntries(std::string_view section) const {
   std::vector<std::string> entries;
-  std::vector<std::string> seen;
-  for (const std::string& key : ReadKeys(section)) {
-    std::string folded = text::FoldCase(key);
-    if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
-    seen.push_back(std::move(folded));
-    const std::string value = ReadString(section, key, "");
-    if (!value.empty()) entries.push_back(key + "=" + value);
+  const Section* found = FindSection(text::FoldCase(Trim(section)));
+  if (!found) return entries;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(found->lines.size());
+  for (const Line& line : found->lines) {
+    if (!line.entry) continue;
+    const std::string_view key = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
+    if (key.empty() || !seen.insert(line.folded).second) continue;
+    std::string value = ValueOf(line);
+    if (!value.empty()) entries.push_back(std::string(key) + "=" + value);
   }
   return entries;
 }

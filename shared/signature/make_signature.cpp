@@ -20,7 +20,8 @@ std::string MakeSignature(const ini::ProfileFile& file) {
       for (size_t p = 0; p < line.size(); ++p) {
         std::uint16_t& a = accumulators[p % 32];
         a = static_cast<std::uint16_t>(a + static_cast<unsigned char>(line[p]));
-        while (a > kFoldingBound) a = static_cast<std::uint16_t>(a - kFoldingStep);
+        if (a > kFoldingBound)
+          a = static_cast<std::uint16_t>(a - kFoldingStep * ((a - kFoldingBound + kFoldingStep - 1) / kFoldingStep));
       }
     }
   }
