@@ -10,9 +10,11 @@
 
 #include "platform/api/file_system.h"
 #include "platform/api/program_folders.h"
+#include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"
+#include "watchdog/core/batch.h"
 #include "watchdog/core/ini_location.h"
 #include "watchdog/core/watchdog_settings.h"
 #include "watchdog/ui/t_form1.h"
@@ -24,10 +26,14 @@ namespace core = watchdog::core;
 namespace ui = watchdog::ui;
 
 constexpr char kUsage[] =
-    "Usage: garvel [--ini FILE] [--screenshot FILE [--page settings|rules|results]]\n"
+    "Usage: garvel [--ini FILE] [--batch | --screenshot FILE [--page settings|rules|results]]\n"
     "  --ini FILE         settings file instead of garvel.ini beside the program\n"
+    "  --batch            one check without a window: the result tree on standard output,\n"
+    "                     questions and messages on standard error; exit code 0 when no\n"
+    "                     violator was found, 1 when there were violators, 2 on bad settings\n"
     "  --screenshot FILE  open the window, save a PNG picture of it and exit\n"
-    "  --page NAME        page shown in the picture (default: settings)\n"
+    "  --page NAME        page shown in the picture (default: settings); \"results\" runs a\n"
+    "                     check first\n"
     "  --help             this text\n";
 
 struct Options {
@@ -35,6 +41,7 @@ struct Options {
   std::string screenshot;  // system text
   std::string page = "settings";
   bool help = false;
+  bool batch = false;
 };
 
 // Options taking a value, by name; a new option is one more line here.
@@ -56,6 +63,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.help = true;
       continue;
     }
+    if (arg == "--batch") {
+      options.batch = true;
+      continue;
+    }
     const auto found = ValueOptions().find(arg);
     if (found == ValueOptions().end()) {
       error = "unknown argument: " + arg;
@@ -69,6 +80,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   }
   if (options.page != "settings" && options.page != "rules" && options.page != "results") {
     error = "unknown page: " + options.page;
+    return false;
+  }
+  if (options.batch && !options.screenshot.empty()) {
+    error = "--batch and --screenshot exclude each other";
     return false;
   }
   return true;
@@ -87,6 +102,51 @@ ui::Page PageOf(const std::string& name) {
   return ui::kSettingsPage;
 }
 
+struct Locations {
+  std::string ini_path;
+  std::string program_path;
+  core::Settings defaults;
+};
+
+Locations Locate(const Options& options) {
+  const char separator = platform::PathSeparator();
+  const std::string program_folder = platform::ProgramFolder();
+  const std::string user_data = platform::UserDataFolder();
+  Locations where;
+  where.program_path = program_folder + "garvel";
+  where.defaults = core::DefaultSettings(program_folder, core::DataFolder(user_data, separator));
+  where.ini_path = options.ini;
+  if (where.ini_path.empty()) {
+    const std::string folder =
+        core::IniFolder(program_folder, platform::FolderTakesFiles(program_folder), user_data, separator);
+    if (folder != program_folder) {
+      (void)platform::CreateFolder(user_data);
+      (void)platform::CreateFolder(folder);
+    }
+    where.ini_path = folder + core::kIniFileName;
+  }
+  return where;
+}
+
+std::string TerminalLines(const std::string& cp1251) {
+  std::string text = shared::text::Cp1251ToUtf8(cp1251);
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+  return text;
+}
+
+int RunBatch(const Options& options) {
+  Locations where = Locate(options);
+  core::BatchRequest request;
+  request.ini_path = where.ini_path;
+  request.program_path = where.program_path;
+  request.defaults = std::move(where.defaults);
+  request.said = [](const std::string& text) { std::fprintf(stderr, "%s\n", TerminalLines(text).c_str()); };
+  const core::BatchRun run = core::RunBatch(request, platform::SystemClock(), platform::LocaleDateTimeFormats());
+  std::fputs(core::BatchReport(run.tree).c_str(), stdout);
+  if (!run.error.empty()) std::fprintf(stderr, "garvel: %s\n", TerminalLines(run.error).c_str());
+  return run.exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,33 +161,27 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Before any QApplication: a batch run must work where no display can be opened.
+  if (options.batch) return RunBatch(options);
+
   ChoosePlatform();
   QApplication app(argc, argv);
   QApplication::setApplicationName(Rus("Сторожевой пес"));
 
-  const char separator = platform::PathSeparator();
-  const std::string program_folder = platform::ProgramFolder();
-  const std::string user_data = platform::UserDataFolder();
-  std::string ini_path = options.ini;
-  if (ini_path.empty()) {
-    const std::string folder =
-        core::IniFolder(program_folder, platform::FolderTakesFiles(program_folder), user_data, separator);
-    if (folder != program_folder) {
-      (void)platform::CreateFolder(user_data);
-      (void)platform::CreateFolder(folder);
-    }
-    ini_path = folder + core::kIniFileName;
-  }
-
+  Locations where = Locate(options);
   ui::FormSetup setup;
-  setup.ini_path = ini_path;
-  setup.defaults = core::DefaultSettings(program_folder, core::DataFolder(user_data, separator));
+  setup.ini_path = where.ini_path;
+  setup.program_path = where.program_path;
+  setup.defaults = std::move(where.defaults);
   setup.start_folder = platform::StartBrowseFolder();
+  setup.formats = platform::LocaleDateTimeFormats();
   ui::TForm1 form(std::move(setup));
   form.show();
 
   if (!options.screenshot.empty()) {
     QApplication::processEvents();
+    // An AutoRun check may already have run while the events were processed.
+    if (options.page == "results" && form.checks_run() == 0) form.RunCheck();
     form.ShowPage(PageOf(options.page));
     QApplication::processEvents();
     const QString path = QString::fromStdString(shared::text::Cp1251ToUtf8(options.screenshot));

@@ -129,6 +129,7 @@ TEST(SettingsPage, FirstShowReadsIniAndShowsSettingsPage) {
   FormFixture f;
   ASSERT_TRUE(watchdog::core::WriteSettings(f.ini, Sample()).ok());
   f.form->ShowPage(watchdog::ui::kResultsPage);
+  f.form->on_start_check = [] {};  // the AutoRun check would show its results page
   f.Show();
   ExpectSameSettings(f.form->SettingsFromControls(), Sample());
   EXPECT_EQ(f.form->CurrentPage(), watchdog::ui::kSettingsPage);

@@ -20,7 +20,10 @@
 #include <QVBoxLayout>
 
 #include "platform/api/file_system.h"
+#include "platform/api/system_clock.h"
 #include "shared/qt/qt_text.h"
+#include "watchdog/core/amnesty.h"
+#include "watchdog/core/batch.h"
 #include "watchdog/core/config_view.h"
 #include "watchdog/ui/result_tree_view.h"
 #include "watchdog/ui/rules_grid.h"
@@ -67,7 +70,7 @@ TForm1::TForm1(FormSetup setup, QWidget* parent) : QWidget(parent), setup_(std::
     setup_.dialogs = own_dialogs_.get();
   }
   setObjectName("Form1");
-  setWindowTitle(Rus("Проверка изменений конфигураций компьютеров") + " " + QString(core::kVersionText));
+  setWindowTitle(FromCp1251(core::WindowCaption()));
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl");
@@ -107,6 +110,8 @@ TForm1::TForm1(FormSetup setup, QWidget* parent) : QWidget(parent), setup_(std::
   result_view_->on_copy_line = [this](int node) {
     if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(FromCp1251(results_[node].text));
   };
+  result_view_->on_amnesty = [this](int node) { AmnestyClick(node); };
+  on_start_check = [this] { RunCheck(); };
 
   ControlsFromSettings(setup_.defaults);
   resize(780, 660);
@@ -205,14 +210,14 @@ QWidget* TForm1::BuildSettingsPage() {
   folders_->setObjectName("CheckDirs");
   folder_field_ = Field(page, "FolderField");
   folder_field_->setText(FromCp1251(setup_.start_folder));
-  auto* add = Button(page, "AddFolderButton", "< Добавить");
-  auto* remove = Button(page, "RemoveFolderButton", "Удалить >");
-  connect(add, &QPushButton::clicked, this, [this] { AddFolderClick(); });
-  connect(remove, &QPushButton::clicked, this, [this] { RemoveFolderClick(); });
+  add_folder_ = Button(page, "AddFolderButton", "< Добавить");
+  remove_folder_ = Button(page, "RemoveFolderButton", "Удалить >");
+  connect(add_folder_, &QPushButton::clicked, this, [this] { AddFolderClick(); });
+  connect(remove_folder_, &QPushButton::clicked, this, [this] { RemoveFolderClick(); });
   auto* folder_buttons = new QVBoxLayout;
   folder_buttons->addStretch();
-  folder_buttons->addWidget(add);
-  folder_buttons->addWidget(remove);
+  folder_buttons->addWidget(add_folder_);
+  folder_buttons->addWidget(remove_folder_);
   folder_buttons->addStretch();
   auto* folder_row = new QHBoxLayout;
   folder_row->addWidget(folders_, 3);
@@ -367,11 +372,13 @@ void TForm1::SaveResultsClick() {
 }
 
 void TForm1::AddFolderClick() {
+  if (checking_) return;
   folders_->addItem(folder_field_->text());
   folder_counts_.push_back(0);
 }
 
 void TForm1::RemoveFolderClick() {
+  if (checking_) return;
   const int row = folders_->currentRow();
   if (row < 0 || row >= folders_->count()) return;
   delete folders_->takeItem(row);
@@ -385,6 +392,8 @@ Page TForm1::CurrentPage() const { return static_cast<Page>(pages_->currentIndex
 void TForm1::BeginCheck() {
   ShowPage(kResultsPage);
   exit_->setEnabled(false);
+  folder_progress_->setValue(0);
+  file_progress_->setValue(0);
   folder_progress_->show();
   file_progress_->show();
   rules_->PostEdit();
@@ -406,6 +415,80 @@ void TForm1::ShowResults() {
 
 void TForm1::SetFolderCount(size_t folder, long count) {
   if (folder < folder_counts_.size()) folder_counts_[folder] = count;
+}
+
+core::CheckHooks TForm1::Hooks() {
+  core::CheckHooks hooks;
+  hooks.confirm = [this](const std::string& question) {
+    // A background check restores the window for a question and minimises it after.
+    if (background_) showNormal();
+    const bool yes = dialogs().AskYesNo(this, FromCp1251(question));
+    if (background_) showMinimized();
+    return yes;
+  };
+  hooks.message = [this](const std::string& text) { dialogs().ShowMessage(this, FromCp1251(text)); };
+  hooks.progress = [this](const core::CheckProgress& progress) {
+    Gauge1Progress(progress);
+    QCoreApplication::processEvents();
+  };
+  hooks.background = [this](bool on) { Background(on); };
+  return hooks;
+}
+
+core::CheckOutcome TForm1::RunCheck() {
+  if (checking_) return {};
+  checking_ = true;
+  BeginCheck();
+  SetFolderEditing(false);
+  core::Settings settings = SettingsFromControls();
+  const shared::Clock& clock = setup_.clock != nullptr ? *setup_.clock : platform::SystemClock();
+  core::Watchdog watchdog(settings, setup_.ini_path, setup_.program_path, core::WindowCaption(), clock,
+                          setup_.formats);
+  const core::CheckOutcome outcome = watchdog.StartCheck(results_, Hooks());
+  for (size_t i = 0; i < settings.folders.size(); ++i) SetFolderCount(i, settings.folders[i].count);
+  SetFolderEditing(true);
+  EndCheck();
+  checking_ = false;
+  if (outcome.ran) ++checks_run_;
+  if (outcome.first_node >= 0 && outcome.first_node < results_.size())
+    if (QTreeWidgetItem* item = result_view_->ItemOf(outcome.first_node)) result_view_->setCurrentItem(item);
+  if (!outcome.write_error.empty()) dialogs().ShowMessage(this, FromCp1251(outcome.write_error));
+  if (outcome.ran && settings.close_if_all_ok && !outcome.findings) close();
+  return outcome;
+}
+
+void TForm1::Gauge1Progress(const core::CheckProgress& progress) {
+  const auto percent = [](int value, int maximum) { return maximum > 0 ? value * 100 / maximum : 0; };
+  const int folder = percent(progress.folder, progress.folders);
+  const int file = percent(progress.file, progress.files);
+  folder_progress_->setValue(folder);
+  file_progress_->setValue(file);
+  if (background_) setWindowTitle(QString("%1/%2%").arg(file).arg(folder));
+}
+
+void TForm1::Background(bool on) {
+  if (on) {
+    background_ = true;
+    title_before_background_ = windowTitle();
+    showMinimized();
+    return;
+  }
+  background_ = false;
+  setWindowTitle(title_before_background_);
+  showNormal();
+}
+
+void TForm1::SetFolderEditing(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{folders_, folder_field_, add_folder_, remove_folder_, start_})
+    w->setEnabled(enabled);
+}
+
+void TForm1::AmnestyClick(int node) {
+  core::CheckHooks hooks;
+  hooks.confirm = [this](const std::string& question) { return dialogs().AskYesNo(this, FromCp1251(question)); };
+  hooks.message = [this](const std::string& text) { dialogs().ShowMessage(this, FromCp1251(text)); };
+  const shared::Status done = core::Amnesty(results_, node, hooks);
+  if (!done.ok()) dialogs().ShowMessage(this, FromCp1251(done.error().Text()));
 }
 
 void TForm1::ViewConfig(int node) {

@@ -4,11 +4,11 @@
 // and "  Результаты проверки  ", the progress bars and the buttons. The controls hold
 // the settings while the program runs; only the exit button writes garvel.ini.
 //
-// Binding the check: set on_start_check ("Запустить проверку", and the start at
-// start-up with AutoRun); the check runs between BeginCheck() and EndCheck(), adds its
-// nodes to results(), drives folder_progress()/file_progress(), updates the folder
-// counts with SetFolderCount() and shows the tree with ShowResults(). The result
-// tree's commands are the callbacks of result_view().
+// "Запустить проверку" (and the start at start-up with AutoRun) runs RunCheck: the
+// core's check with the controls' settings, its questions and messages through
+// dialogs(), its progress on the bars, its findings appended to results(). The result
+// tree's commands are the callbacks of result_view(); "Амнистия !" is bound to the
+// core's amnesty.
 
 #include <QWidget>
 #include <functional>
@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "shared/text/date_time.h"
+#include "shared/util/clock.h"
+#include "watchdog/core/check.h"
 #include "watchdog/core/result_tree.h"
 #include "watchdog/core/watchdog_settings.h"
 #include "watchdog/ui/dialogs.h"
@@ -45,6 +48,9 @@ struct FormSetup {
   core::Settings defaults;          // what a missing key reads as
   std::string start_folder;         // the folder field's first text
   Dialogs* dialogs = nullptr;       // questions and messages; must outlive the window
+  std::string program_path;         // heads a new check log
+  const shared::Clock* clock = nullptr;  // the machine's clock when null; must outlive the window
+  shared::text::DateTimeFormats formats;
 };
 
 class TForm1 : public QWidget {
@@ -85,8 +91,21 @@ class TForm1 : public QWidget {
   Dialogs& dialogs() const { return *setup_.dialogs; }
   const std::string& ini_path() const { return setup_.ini_path; }
 
-  // "Запустить проверку" (and AutoRun at start-up); unbound: nothing happens.
+  // "Запустить проверку" (and AutoRun at start-up); RunCheck unless rebound.
   std::function<void()> on_start_check;
+
+  // One check through the core, framed by BeginCheck/EndCheck; the folder list and its
+  // buttons are locked meanwhile, since pending events are processed after each file.
+  // With CloseIfAllOk on, a check that found nothing closes the window (after the log
+  // was written): findings keep it open for the administrator to read.
+  core::CheckOutcome RunCheck();
+  bool checking() const { return checking_; }
+  int checks_run() const { return checks_run_; }
+  // Gauge1Progress: both bars; in background mode the title shows the file bar's
+  // percentage, "/", the folder bar's percentage and "%".
+  void Gauge1Progress(const core::CheckProgress& progress);
+  // "Амнистия !" for a result node.
+  void AmnestyClick(int node);
 
   // Opens the viewer for a result node (the default "Просмотреть конфигурацию !").
   void ViewConfig(int node);
@@ -99,12 +118,19 @@ class TForm1 : public QWidget {
   QWidget* BuildRulesPage();
   QWidget* BuildResultsPage();
   void BrowseFile(QLineEdit* field, const char* title_utf8, const char* filter_utf8);
+  core::CheckHooks Hooks();
+  void Background(bool on);
+  void SetFolderEditing(bool enabled);
 
   FormSetup setup_;
   std::unique_ptr<Dialogs> own_dialogs_;
   bool activated_ = false;
   core::ResultTree results_;
   std::vector<long> folder_counts_;  // the hidden count list beside the folder list
+  bool checking_ = false;
+  int checks_run_ = 0;
+  bool background_ = false;
+  QString title_before_background_;
 
   QTabWidget* pages_ = nullptr;
   QCheckBox* close_if_all_ok_ = nullptr;
@@ -126,6 +152,8 @@ class TForm1 : public QWidget {
   QLineEdit* delete_old_copy_path_ = nullptr;
   QListWidget* folders_ = nullptr;
   QLineEdit* folder_field_ = nullptr;
+  QPushButton* add_folder_ = nullptr;
+  QPushButton* remove_folder_ = nullptr;
   RulesGrid* rules_ = nullptr;
   ResultTreeView* result_view_ = nullptr;
   QProgressBar* folder_progress_ = nullptr;
