@@ -40,13 +40,13 @@ Status CreateEmptyTables(const std::string& base_folder, const shared::text::Dat
 std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
   std::vector<TableRow> rows;
   if (!table_) return rows;
-  for (bool found = table_->FindKey(key); found; found = table_->Next()) {
-    const dbf::Record& r = table_->Current();
+  auto records = table_->RowsOfKey(key);
+  if (!records) return rows;
+  rows.reserve(records->size());
+  for (dbf::Record& r : *records) {
     if (r.values.size() < 4) break;
-    TableRow row{r.recno, r.values[0], r.values[1], r.values[2], r.values[3]};
-    // The cursor runs on into the following keys; the rows of this key end there.
-    if (!rows.empty() && row.key != rows.front().key) break;
-    rows.push_back(std::move(row));
+    rows.push_back({r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]),
+                    std::move(r.values[3])});
   }
   return rows;
 }
@@ -121,17 +121,29 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     table.open_failed_ = true;
     return false;
   };
-  if (!table.IsOpen()) {
-    auto opened = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+  if (table.IsOpen()) {
+    if (table.table_->read_only() || table.table_->exclusive()) return true;
+  } else {
+    // A look without the index: building it costs a read of the whole table, and
+    // only the open that stays needs it.
+    dbf::OpenOptions look = Options(table, dbf::Access::kShared);
+    look.key_field.clear();
+    auto opened = dbf::DbfTable::Open(table.path(), look);
     if (!opened) return fail(opened.error());
-    table.table_.emplace(std::move(*opened));
+    if (opened->read_only()) {
+      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+      if (!indexed) return fail(indexed.error());
+      table.table_.emplace(std::move(*indexed));
+      return true;
+    }
   }
-  if (table.table_->read_only() || table.table_->exclusive()) return true;
-  // The index is rebuilt by an exclusive open; another console holding the table
-  // refuses it, and then this console works shared beside it.
+  // Another console holding the table refuses an exclusive open, and then this
+  // console works shared beside it.
   table.Close();
   {
-    auto exclusive = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kExclusive));
+    dbf::OpenOptions probe = Options(table, dbf::Access::kExclusive);
+    probe.key_field.clear();
+    auto exclusive = dbf::DbfTable::Open(table.path(), probe);
     if (!exclusive) multi_user_ = true;
   }
   auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));

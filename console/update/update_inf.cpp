@@ -221,7 +221,7 @@ void TUpdateInf::PackDevice() {
   {
     archive::dbf::OpenOptions options;
     options.access = archive::dbf::Access::kExclusive;
-    options.key_field = device.index_tag();
+    // No index: the pack does not need one and building it reads the whole table.
     options.clock = &clock_;
     auto exclusive = archive::dbf::DbfTable::Open(device.path(), options);
     if (!exclusive || !exclusive->Pack()) failed();
@@ -291,11 +291,9 @@ void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files)
 
 void TUpdateInf::ReadIniSection(util::TuxIniFile& file, const std::string& mac, const std::string& section,
                                 std::vector<DeviceRow>& rows) {
-  util::Lines keys;
-  file.ReadSection(section, keys);
+  const std::vector<std::pair<std::string, std::string>> keys = file.ReadSectionPairs(section);
   bool has_net = false;
-  for (const std::string& key : keys) {
-    const std::string value = file.ReadString(section, key, "");
+  for (const auto& [key, value] : keys) {
     has_net = has_net || Contains(value, "Net ");
     if (value.size() < 2) continue;
     rows.push_back({section, key, value});
@@ -330,17 +328,15 @@ Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<TableRo
   values.reserve(rows.size());
   for (const DeviceRow& row : rows) values.push_back({mac, row.group, archive::CutName(row.name), row.text});
   const std::uint32_t count_before = table->RecordCount();
-  std::vector<std::uint32_t> deleted;
-  Status status;
-  for (const TableRow& row : old_rows) {
-    status = device.DeleteRow(row.recno);
-    if (!status) break;
-    deleted.push_back(row.recno);
-  }
+  std::vector<std::uint32_t> old_recnos;
+  old_recnos.reserve(old_rows.size());
+  for (const TableRow& row : old_rows) old_recnos.push_back(row.recno);
+  Status status = table->DeleteMany(old_recnos);
   if (status) status = table->AppendMany(values);
   if (status) return status;
   // The computer keeps its old rows: what was marked goes back, what got appended goes.
-  for (std::uint32_t recno : deleted) (void)table->Recall(recno);
+  // Clearing the mark of a row that was never marked changes nothing.
+  (void)table->RecallMany(old_recnos);
   (void)table->Refresh();
   for (std::uint32_t recno = count_before; recno < table->RecordCount(); ++recno) {
     auto record = table->Read(recno);

@@ -65,6 +65,19 @@ bool NormaliseLine(std::string& line, bool& is_header, std::string& header) {
 
 std::string_view NameOf(std::string_view line) { return line.substr(0, line.find('=')); }
 
+// The lines ReadTextLine gives, with one pass over the bytes instead of a search of
+// the two line ends at every byte.
+bool NextLine(std::string_view text, size_t& pos, std::string& line) {
+  if (pos >= text.size()) return false;
+  size_t end = pos;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  line.assign(text.substr(pos, end - pos));
+  pos = end;
+  if (pos < text.size() && text[pos] == '\r') ++pos;
+  if (pos < text.size() && text[pos] == '\n') ++pos;
+  return true;
+}
+
 }  // namespace
 
 shared::Result<std::unique_ptr<TuxIniFile>> TuxIniFile::Create(const std::string& file_name, bool read_only) {
@@ -81,6 +94,7 @@ shared::Status TuxIniFile::Rename(const std::string& file_name) {
   shared::Status saved = UpdateFile();
   if (!saved.ok()) return saved;
   handle_.reset();
+  ForgetLineIndex();
   sections_.Clear();
   file_name_ = file_name;
   shared::Status loaded = Load();
@@ -90,6 +104,7 @@ shared::Status TuxIniFile::Rename(const std::string& file_name) {
 
 shared::Status TuxIniFile::Load() {
   section_cursor_ = 0;
+  ForgetLineIndex();
   if (file_name_.empty() || !(platform::FileExists(file_name_) || platform::FolderExists(file_name_))) {
     return shared::Status::Ok();
   }
@@ -112,6 +127,7 @@ shared::Status TuxIniFile::Load() {
 }
 
 void TuxIniFile::LoadFromText(std::string_view text) {
+  ForgetLineIndex();
   sections_.Clear();
   section_cursor_ = 0;
   Parse(text);
@@ -124,7 +140,7 @@ void TuxIniFile::Parse(std::string_view text) {
   std::string line;
   std::string header;
   bool is_header = false;
-  while (ReadTextLine(text, pos, line)) {
+  while (NextLine(text, pos, line)) {
     if (NormaliseLine(line, is_header, header)) {
       if (current >= 0) sections_.LinesOf(current).push_back(line);
     } else if (is_header) {
@@ -152,6 +168,7 @@ void TuxIniFile::ResolveDuplicates() {
     dropped = true;
   }
   if (dropped) {
+    ForgetLineIndex();
     sections_.Retain(keep);
     modified_ = true;
   }
@@ -180,11 +197,28 @@ int TuxIniFile::FindLine(const Lines& lines, std::string_view name) {
   return -1;
 }
 
+int TuxIniFile::FindLineToRead(int section, std::string_view name) {
+  // Reading every name of a long section one by one would take time quadratic in its length.
+  constexpr size_t kIndexFrom = 32;
+  const Lines& lines = sections_.LinesOf(section);
+  if (lines.size() < kIndexFrom || name.find('=') != std::string_view::npos) return FindLine(lines, name);
+  if (indexed_section_ != section) {
+    line_index_.clear();
+    line_index_.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      line_index_.try_emplace(shared::text::FoldCase(NameOf(lines[i])), static_cast<int>(i));
+    }
+    indexed_section_ = section;
+  }
+  const auto it = line_index_.find(shared::text::FoldCase(name));
+  return it == line_index_.end() ? -1 : it->second;
+}
+
 std::string TuxIniFile::ReadString(std::string_view section, std::string_view name, std::string_view default_value) {
   const int s = FindSection(section);
   if (s < 0) return std::string(default_value);
   const Lines& lines = sections_.LinesOf(s);
-  const int l = FindLine(lines, name);
+  const int l = FindLineToRead(s, name);
   if (l < 0) return std::string(default_value);
   return lines[l].substr(lines[l].find('=') + 1);
 }
@@ -198,6 +232,7 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
     }
     return;
   }
+  ForgetLineIndex();
   // A line break inside would split the line when the file is read again.
   const std::string clean_section = shared::text::OneLine(section);
   int s = FindSection(clean_section);
@@ -240,6 +275,25 @@ void TuxIniFile::ReadSection(std::string_view section, Lines& list) {
   for (const std::string& line : sections_.LinesOf(s)) list.emplace_back(NameOf(line));
 }
 
+std::vector<std::pair<std::string, std::string>> TuxIniFile::ReadSectionPairs(std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const int s = sections_.IndexOf(section);
+  if (s < 0) return pairs;
+  const Lines& lines = sections_.LinesOf(s);
+  pairs.reserve(lines.size());
+  // One pass instead of a search of the section per name.
+  std::unordered_map<std::string, size_t> first;
+  first.reserve(lines.size());
+  for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    std::string name = line.substr(0, eq);
+    const auto [it, fresh] = first.try_emplace(shared::text::FoldCase(name), pairs.size());
+    std::string value = fresh ? line.substr(eq + 1) : pairs[it->second].second;
+    pairs.emplace_back(std::move(name), std::move(value));
+  }
+  return pairs;
+}
+
 void TuxIniFile::ReadSections(Lines& list) {
   list.clear();
   for (int i = 0; i < sections_.Count(); ++i) list.push_back(sections_.Name(i));
@@ -257,6 +311,7 @@ void TuxIniFile::ReadSectionValues(std::string_view section, Lines& list) {
 void TuxIniFile::EraseSection(std::string_view section) {
   const int s = sections_.IndexOf(section);
   if (s < 0) return;
+  ForgetLineIndex();
   sections_.Delete(s);
   section_cursor_ = 0;
   modified_ = true;
@@ -268,6 +323,7 @@ void TuxIniFile::DeleteKey(std::string_view section, std::string_view name) {
   Lines& lines = sections_.LinesOf(s);
   const int l = FindLine(lines, name);
   if (l < 0) return;
+  ForgetLineIndex();
   lines.erase(lines.begin() + l);
   modified_ = true;
 }

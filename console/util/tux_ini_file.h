@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "console/util/section_list.h"
 #include "platform/api/file_system.h"
@@ -52,6 +55,9 @@ class TuxIniFile {
   virtual void WriteBool(std::string_view section, std::string_view name, bool value);
   // Appends the names of the section's lines to the list.
   virtual void ReadSection(std::string_view section, Lines& list);
+  // The section's (name, value) pairs in file order, each value as ReadString gives it
+  // for that name (a name that occurs twice gets the first occurrence's value both times).
+  virtual std::vector<std::pair<std::string, std::string>> ReadSectionPairs(std::string_view section);
   // Replaces the list with the section names.
   virtual void ReadSections(Lines& list);
   // Sets every "name=value" line of the section in the list (see SetNameValue).
@@ -81,6 +87,9 @@ class TuxIniFile {
   // Index of the section, looked up from the section cursor; -1 when missing.
   int FindSection(std::string_view section);
   static int FindLine(const Lines& lines, std::string_view name);
+  // FindLine for reading: long sections are searched through an index of their names.
+  int FindLineToRead(int section, std::string_view name);
+  void ForgetLineIndex() { indexed_section_ = -1; }
   std::string Serialize() const;
 
   std::string file_name_;
@@ -88,6 +97,9 @@ class TuxIniFile {
   bool modified_ = false;
   TSectionList sections_;
   int section_cursor_ = 0;
+  // Folded name -> its first line, for one section; every change forgets it.
+  int indexed_section_ = -1;
+  std::unordered_map<std::string, int> line_index_;
   bool read_only_ = false;
   DuplicateSectionEvent on_duplicate_section_;
 };

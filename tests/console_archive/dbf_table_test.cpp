@@ -170,6 +170,82 @@ TEST_F(DbfTableFile, ReplacedKeyMovesTheRowToItsNewKey) {
   EXPECT_EQ(RowsOfKey(*table, "BB"), (std::vector<std::uint32_t>{0, 1}));
 }
 
+TEST_F(DbfTableFile, DeleteManyMarksOnlyTheFlagsAndRecallManyUndoesIt) {
+  auto table = DbfTable::Open(path_, Keyed(clock_));
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(table->AppendMany({{"A", "0"}, {"A", "1"}, {"B", "2"}, {"A", "3"}, {"A", "4"}, {"A", "5"}}));
+  const std::string before = ReadBytes(path_);
+  EXPECT_FALSE(table->DeleteMany({1, 6})) << "no row 7";
+  EXPECT_EQ(ReadBytes(path_), before);
+  ASSERT_TRUE(table->DeleteMany({4, 0, 1, 3, 1}));
+  std::string expected = before;
+  for (size_t recno : {0, 1, 3, 4}) expected[kHeaderLength + recno * kRecordLength] = '*';
+  EXPECT_EQ(ReadBytes(path_).substr(kHeaderLength), expected.substr(kHeaderLength));
+  EXPECT_EQ(RowsOfKey(*table, "A"), (std::vector<std::uint32_t>{5}));
+  EXPECT_EQ(RowsOfKey(*table, "B"), (std::vector<std::uint32_t>{2}));
+  ASSERT_TRUE(table->RecallMany({0, 1, 3, 4}));
+  EXPECT_EQ(ReadBytes(path_).substr(kHeaderLength), before.substr(kHeaderLength));
+  EXPECT_EQ(RowsOfKey(*table, "A"), (std::vector<std::uint32_t>{0, 1, 3, 4, 5}));
+}
+
+TEST_F(DbfTableFile, RowsOfKeyReadsTheLiveRowsOfOneKeyWithoutMovingTheCursor) {
+  auto table = DbfTable::Open(path_, Keyed(clock_));
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(table->AppendMany({{"A", "0"}, {"B", "1"}, {"A", "2"}, {"A", "3"}, {"A", "4"}}));
+  ASSERT_TRUE(table->Delete(3));
+  ASSERT_TRUE(table->Replace(4, 0, "C"));
+  ASSERT_TRUE(table->First());
+  struct Case {
+    std::string key;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {{"A", {"0", "2"}}, {"B", {"1"}}, {"C", {"4"}}, {"D", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto rows = table->RowsOfKey(c.key);
+    ASSERT_TRUE(rows);
+    std::vector<std::string> names;
+    for (const Record& r : *rows) {
+      EXPECT_EQ(r.values[0], c.key);
+      EXPECT_EQ(r.values[1], std::to_string(r.recno));
+      names.push_back(r.values[1]);
+    }
+    EXPECT_EQ(names, c.names);
+  }
+  EXPECT_EQ(table->RecNo(), 0u);
+}
+
+TEST_F(DbfTableFile, PackLeavesATableWithoutDeletedRowsUntouched) {
+  {
+    auto table = DbfTable::Open(path_, Keyed(clock_));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->AppendMany({{"A", "0"}, {"B", "1"}}));
+  }
+  std::string good = ReadBytes(path_);
+  good[1] = 100;  // a date of long ago, so that a rewrite shows
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool rewritten;
+  };
+  const std::vector<Case> cases = {
+      {"clean", good, false},
+      {"end mark missing", good.substr(0, good.size() - 1), true},
+      {"half a row beyond the count", good + " A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, c.bytes);
+    auto table = DbfTable::Open(path_, Keyed(clock_, Access::kExclusive));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(table->Pack());
+    const std::string packed = ReadBytes(path_);
+    EXPECT_EQ(packed.substr(8), good.substr(8));
+    EXPECT_EQ(packed[1] == 125, c.rewritten) << "the pack writes the date of today";
+    EXPECT_EQ(RowsOfKey(*table, "B"), (std::vector<std::uint32_t>{1}));
+  }
+}
+
 TEST_F(DbfTableFile, OpensWhatIsThereAfterACrash) {
   {
     auto table = DbfTable::Open(path_, Keyed(clock_));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "tests/support/failing_writer.h"
@@ -189,6 +191,54 @@ TEST(TuxIniFile, ListsSectionsNamesAndValues) {
   Lines all;
   file->GetStrings(all);
   EXPECT_EQ(all, (Lines{"[S]", "b=2", "a=1", "B=3", "", "[T]", "=empty name", ""}));
+}
+
+TEST(TuxIniFile, SectionPairsGiveEveryNameItsReadStringValue) {
+  auto file = InMemory(Ru("[S]\r\nb=2\r\na=1\r\nB=3\r\nc=x=y\r\n=none\r\n=again\r\n[Т]\r\nЯ=1\r\nя=2\r\n"));
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string section;
+    Pairs expected;
+  };
+  const std::vector<Case> cases = {
+      {"s", {{"b", "2"}, {"a", "1"}, {"B", "2"}, {"c", "x=y"}, {"", "none"}, {"", "none"}}},
+      {Ru("т"), {{Ru("Я"), "1"}, {Ru("я"), "1"}}},
+      {"missing", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    const Pairs pairs = file->ReadSectionPairs(c.section);
+    EXPECT_EQ(pairs, c.expected);
+    for (const auto& [name, value] : pairs) EXPECT_EQ(value, file->ReadString(c.section, name, "?"));
+  }
+}
+
+TEST(TuxIniFile, LongSectionsFindTheFirstLineOfANameAcrossChanges) {
+  std::string text = "[Long]\r\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "K5=later\r\n[Other]\r\nk5=other\r\n";
+  auto file = InMemory(text);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string k5;
+    std::string k40;
+  };
+  const std::vector<Step> steps = {
+      {"as loaded", [] {}, "5", "?"},
+      {"other section read between", [&] { EXPECT_EQ(file->ReadString("other", "K5", "?"), "other"); }, "5", "?"},
+      {"first line deleted", [&] { file->DeleteKey("Long", "k5"); }, "later", "?"},
+      {"line appended", [&] { file->WriteString("Long", "k40", "new"); }, "later", "new"},
+      {"value replaced", [&] { file->WriteString("Long", "k5", "third"); }, "third", "new"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_EQ(file->ReadString("long", "K5", "?"), step.k5);
+    EXPECT_EQ(file->ReadString("Long", "k40", "?"), step.k40);
+    EXPECT_EQ(file->ReadString("Long", "k39", "?"), "39");
+    EXPECT_EQ(file->ReadString("Long", "k39=39", "?"), "?");
+  }
 }
 
 TEST(TuxIniFile, EmptyWriteSavesAndEmptySectionsAreNotWritten) {

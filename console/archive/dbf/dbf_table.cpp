@@ -1,6 +1,7 @@
 #include "console/archive/dbf/dbf_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/api/file_system.h"
@@ -26,6 +27,7 @@ constexpr std::uint64_t kUsersOffset = std::uint64_t{1} << 40;
 constexpr std::uint64_t kContentLength = kUsersOffset;
 // Rows read at once while the index is built.
 constexpr size_t kReadChunk = 1 << 20;
+constexpr size_t kPackChunk = 8 << 20;
 
 std::uint32_t Get32(const unsigned char* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -248,6 +250,8 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string buffer;
+  std::string last_key;
+  std::vector<std::uint32_t>* last_rows = nullptr;
   for (std::uint32_t recno = first; recno < count_;) {
     const size_t rows = std::min<size_t>(per_chunk, count_ - recno);
     buffer.resize(rows * length);
@@ -256,7 +260,14 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
     const size_t got = *n / length;
     for (size_t i = 0; i < got; ++i) {
       const std::string_view raw(buffer.data() + i * length, length);
-      if (raw[0] != '*') AddToIndex(KeyOf(raw), recno + static_cast<std::uint32_t>(i));
+      if (raw[0] == '*') continue;
+      const std::string_view key = KeyViewOf(raw);
+      // The rows of one computer stand together: most rows need no search of the map.
+      if (last_rows == nullptr || key != last_key) {
+        last_key.assign(key);
+        last_rows = &index_[last_key];
+      }
+      AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
     }
     if (got < rows) {
       count_ = recno + static_cast<std::uint32_t>(got);
@@ -267,8 +278,9 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   return {};
 }
 
-void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) {
-  auto& rows = index_[key];
+void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) { AddToRows(index_[key], recno); }
+
+void DbfTable::AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno) {
   if (rows.empty() || rows.back() < recno) {
     rows.push_back(recno);
     return;
@@ -277,8 +289,12 @@ void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) {
   if (at == rows.end() || *at != recno) rows.insert(at, recno);
 }
 
-std::string DbfTable::KeyOf(std::string_view raw) const {
-  return TrimRight(raw.substr(offsets_[key_field_], static_cast<size_t>(fields_[key_field_].width)));
+std::string DbfTable::KeyOf(std::string_view raw) const { return std::string(KeyViewOf(raw)); }
+
+std::string_view DbfTable::KeyViewOf(std::string_view raw) const {
+  std::string_view key = raw.substr(offsets_[key_field_], static_cast<size_t>(fields_[key_field_].width));
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
+  return key;
 }
 
 Record DbfTable::Decode(std::uint32_t recno, std::string_view raw) const {
@@ -291,6 +307,27 @@ Record DbfTable::Decode(std::uint32_t recno, std::string_view raw) const {
         shared::text::Cp866ToCp1251(TrimRight(raw.substr(offsets_[i], static_cast<size_t>(fields_[i].width)))));
   }
   return r;
+}
+
+// Code page 1251 to 866 byte by byte, so that a row is encoded straight into its buffer.
+const std::array<char, 256>& To866() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string one = shared::text::Cp1251ToCp866(std::string(1, static_cast<char>(b)));
+      t[static_cast<size_t>(b)] = one.size() == 1 ? one[0] : '?';
+    }
+    return t;
+  }();
+  return table;
+}
+
+void DbfTable::EncodeInto(std::string& out, std::string_view value, int field) const {
+  const auto& table = To866();
+  const size_t width = static_cast<size_t>(fields_[field].width);
+  const size_t n = std::min(width, value.size());
+  for (size_t i = 0; i < n; ++i) out.push_back(table[static_cast<unsigned char>(value[i])]);
+  out.append(width - n, ' ');
 }
 
 std::string DbfTable::Encode(std::string_view value, int field) const {
@@ -422,16 +459,21 @@ Status DbfTable::AppendMany(const std::vector<std::vector<std::string>>& rows) {
   if (!lock) return lock.error();
   // Another process may have appended since we last looked: our rows go after its rows.
   if (Status s = RefreshLocked(); !s) return s;
-  std::string out;
+  // The buffer keeps its memory from row set to row set: a fresh one of this size
+  // would come from the system and be faulted in page by page every time.
+  std::string& out = write_buffer_;
+  out.clear();
   out.reserve(rows.size() * header_.record_length + 1);
   std::vector<std::string> keys;
   for (const auto& values : rows) {
     if (values.size() > fields_.size()) return Error{"Too many values for a row", path()};
+    const size_t row_start = out.size();
     out.push_back(' ');
     for (size_t i = 0; i < fields_.size(); ++i) {
-      const std::string encoded = Encode(i < values.size() ? values[i] : std::string(), static_cast<int>(i));
-      out += encoded;
-      if (static_cast<int>(i) == key_field_) keys.push_back(TrimRight(encoded));
+      EncodeInto(out, i < values.size() ? std::string_view(values[i]) : std::string_view(), static_cast<int>(i));
+    }
+    if (key_field_ >= 0) {
+      keys.emplace_back(KeyViewOf(std::string_view(out).substr(row_start, header_.record_length)));
     }
   }
   out.push_back(static_cast<char>(kEndOfFile));
@@ -486,6 +528,107 @@ Status DbfTable::Recall(std::uint32_t recno) {
   return {};
 }
 
+Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
+  std::vector<Record> out;
+  if (key_field_ < 0) return out;
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s.error();
+  const std::string wanted = TrimRight(Encode(key, key_field_));
+  const auto it = index_.find(wanted);
+  if (it == index_.end()) return out;
+  const std::vector<std::uint32_t>& recnos = it->second;
+  const size_t length = header_.record_length;
+  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
+  std::string buffer;
+  // Rows appended together stand together in the file: each run is one read.
+  for (size_t i = 0; i < recnos.size();) {
+    size_t j = i + 1;
+    while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1 && j - i < per_chunk) ++j;
+    const std::uint32_t first = recnos[i];
+    const size_t wanted_rows = first < count_ ? std::min<size_t>(j - i, count_ - first) : 0;
+    buffer.resize(wanted_rows * length);
+    size_t got = 0;
+    if (wanted_rows > 0) {
+      auto n = file_.ReadAt(header_.header_length + std::uint64_t{first} * length, buffer.data(), buffer.size());
+      if (n) got = *n / length;
+    }
+    for (size_t k = 0; k < got; ++k) {
+      const std::string_view raw(buffer.data() + k * length, length);
+      if (raw[0] != '*' && KeyViewOf(raw) == it->first) out.push_back(Decode(first + static_cast<std::uint32_t>(k), raw));
+    }
+    i = j;
+  }
+  return out;
+}
+
+Status DbfTable::DeleteMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, '*'); }
+
+Status DbfTable::RecallMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, ' '); }
+
+Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {
+  if (Status s = CheckWritable(); !s) return s;
+  if (recnos.empty()) return {};
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  std::vector<std::uint32_t> sorted(recnos);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.back() >= count_) return Error{"No row " + std::to_string(sorted.back() + 1), path()};
+  const size_t length = header_.record_length;
+  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
+  std::string buffer;
+  // The marks of adjacent rows are a record length apart: a run of rows is read,
+  // marked and written back whole, one write instead of one per row.
+  for (size_t i = 0; i < sorted.size();) {
+    size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1 && j - i < per_chunk) ++j;
+    const std::uint64_t at = header_.header_length + std::uint64_t{sorted[i]} * length;
+    if (j - i == 1) {
+      if (Status s = file_.WriteAt(at, std::string_view(&mark, 1)); !s) return s;
+    } else {
+      buffer.resize((j - i) * length);
+      auto n = file_.ReadAt(at, buffer.data(), buffer.size());
+      if (!n) return n.error();
+      if (*n < buffer.size()) return Error{"Row " + std::to_string(sorted[i] + 1) + " is cut short", path()};
+      for (size_t k = 0; k < j - i; ++k) buffer[k * length] = mark;
+      if (Status s = file_.WriteAt(at, buffer); !s) return s;
+    }
+    i = j;
+  }
+  if (Status s = WriteCountLocked(count_); !s) return s;
+  if (!eof_ && std::binary_search(sorted.begin(), sorted.end(), current_.recno)) current_.deleted = mark == '*';
+  return {};
+}
+
+Result<bool> DbfTable::NeedsPackLocked() const {
+  auto size = file_.Size();
+  if (!size) return size.error();
+  const size_t length = header_.record_length;
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * length;
+  // Rows the count does not announce, or a missing end mark, are put right by a pack.
+  if (header_.record_count != count_ || *size != rows_end + 1) return true;
+  char end_mark = 0;
+  auto e = file_.ReadAt(rows_end, &end_mark, 1);
+  if (!e) return e.error();
+  if (*e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile) return true;
+  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
+  std::string buffer;
+  for (std::uint32_t recno = 0; recno < count_;) {
+    const size_t rows = std::min<size_t>(per_chunk, count_ - recno);
+    buffer.resize(rows * length);
+    auto n = file_.ReadAt(header_.header_length + std::uint64_t{recno} * length, buffer.data(), buffer.size());
+    if (!n) return n.error();
+    if (*n < buffer.size()) return true;
+    for (size_t at = 0; at < buffer.size(); at += length) {
+      if (buffer[at] == '*') return true;
+    }
+    recno += static_cast<std::uint32_t>(rows);
+  }
+  return false;
+}
+
 Status DbfTable::Pack() {
   if (Status s = CheckWritable(); !s) return s;
   if (!exclusive_) return Error{"Packing needs the table opened exclusively", path()};
@@ -494,18 +637,38 @@ Status DbfTable::Pack() {
     auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
     if (!lock) return lock.error();
     if (Status s = RefreshLocked(); !s) return s;
+    // Rewriting a large table costs far more than looking through it first.
+    auto needed = NeedsPackLocked();
+    if (!needed) return needed.error();
+    if (!*needed) return {};
+    const size_t length = header_.record_length;
+    out.reserve(header_.header_length + std::uint64_t{count_} * length + 1);
     out.resize(header_.header_length);
     auto n = file_.ReadAt(0, out.data(), out.size());
     if (!n) return n.error();
-    const size_t length = header_.record_length;
-    std::string rows(std::uint64_t{count_} * length, '\0');
-    auto r = file_.ReadAt(header_.header_length, rows.data(), rows.size());
-    if (!r) return r.error();
+    // The rows pass through a chunk buffer, live rows copied a run at a time.
+    const size_t per_chunk = std::max<size_t>(1, kPackChunk / length);
+    std::string rows;
     std::uint32_t kept = 0;
-    for (size_t at = 0; at + length <= *r; at += length) {
-      if (rows[at] == '*') continue;
-      out.append(rows, at, length);
-      ++kept;
+    for (std::uint32_t recno = 0; recno < count_;) {
+      const size_t wanted = std::min<size_t>(per_chunk, count_ - recno);
+      rows.resize(wanted * length);
+      auto r = file_.ReadAt(header_.header_length + std::uint64_t{recno} * length, rows.data(), rows.size());
+      if (!r) return r.error();
+      const size_t whole = *r / length * length;
+      for (size_t at = 0; at < whole;) {
+        if (rows[at] == '*') {
+          at += length;
+          continue;
+        }
+        size_t end = at;
+        while (end < whole && rows[end] != '*') end += length;
+        out.append(rows, at, end - at);
+        kept += static_cast<std::uint32_t>((end - at) / length);
+        at = end;
+      }
+      if (whole < rows.size()) break;
+      recno += static_cast<std::uint32_t>(wanted);
     }
     out.push_back(static_cast<char>(kEndOfFile));
     const std::string date = DateBytes(clock_->Now());
@@ -514,6 +677,7 @@ Status DbfTable::Pack() {
   }
   // Safe replacement: a crash leaves either the old table or the packed one.
   if (Status s = platform::ReplaceFile(path(), out); !s) return s;
+  out = std::string();
   const std::string name = path();
   auto file = LockableFile::Open(name, true);
   if (!file) return file.error();

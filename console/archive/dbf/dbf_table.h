@@ -134,7 +134,15 @@ class DbfTable {
   shared::Status Delete(std::uint32_t recno);
   // Clears the deleted mark of a row not packed away yet (the undo of Delete).
   shared::Status Recall(std::uint32_t recno);
+  // Marks the rows deleted under one lock, adjacent rows in one write each.
+  shared::Status DeleteMany(const std::vector<std::uint32_t>& recnos);
+  // Clears the deleted marks of the rows under one lock (the undo of DeleteMany).
+  shared::Status RecallMany(const std::vector<std::uint32_t>& recnos);
+  // The live rows of the key in the order they were appended, read under one lock
+  // without moving the cursor; empty without a key field.
+  shared::Result<std::vector<Record>> RowsOfKey(std::string_view key);
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
+  // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
 
  private:
@@ -148,7 +156,12 @@ class DbfTable {
   shared::Status WriteCountLocked(std::uint32_t count);
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
+  void EncodeInto(std::string& out, std::string_view value, int field) const;
   std::string KeyOf(std::string_view raw_record) const;
+  std::string_view KeyViewOf(std::string_view raw_record) const;
+  shared::Status SetMarks(const std::vector<std::uint32_t>& recnos, char mark);
+  shared::Result<bool> NeedsPackLocked() const;
+  static void AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno);
   Record Decode(std::uint32_t recno, std::string_view raw) const;
   void AddToIndex(const std::string& key, std::uint32_t recno);
   // Moves the cursor forward from the index position it stands on to the first live row.
@@ -163,6 +176,7 @@ class DbfTable {
   std::vector<size_t> offsets_;  // of each field inside a record, after the deletion flag
   int key_field_ = -1;
   std::uint32_t count_ = 0;
+  std::string write_buffer_;
 
   // Key (code page 866, trailing blanks cut) -> rows in ascending order. Entries are
   // checked against the row on reading, so rows deleted or re-keyed since stay until
