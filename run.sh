@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build into build/ and runs the main job:
-# the collector agent on this machine, into a demo folder.
+# the collector agent on this machine, into a demo folder; then the console loads that
+# folder into a demo archive and the watchdog checks it.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -12,9 +13,25 @@ cmake --build build -j "$(nproc)"
 demo=build/demo
 mkdir -p "$demo/DATE"
 cp build/bin/mevrix "$demo/mevrix"
-[ -f "$demo/mevrix.ini" ] || printf '[Program]\r\nAutor=demo\r\nClearThisFile=0\r\n' > "$demo/mevrix.ini"
+[ -f "$demo/mevrix.ini" ] || printf '[Program]\r\nAutor=demo\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n' > "$demo/mevrix.ini"
 echo "Running the agent in $demo"
 (cd "$demo" && ./mevrix < /dev/null)
 file=$(ls -t "$demo/DATE" | head -n 1)
 echo "Configuration file $demo/DATE/$file, section [Info]:"
 iconv -f CP1251 -t UTF-8 "$demo/DATE/$file" | tr -d '\r' | sed -n '/^\[Info\]/,/^\[/p' | sed '$d'
+
+console="$demo/console"
+mkdir -p "$console"
+[ -f "$console/BASE/device.dbf" ] || build/bin/ordla --batch create-base --home "$console" > /dev/null
+echo
+echo "Loading $demo/DATE into the demo archive $console:"
+build/bin/ordla --batch update --no-workdir --place --home "$console" "$demo/DATE" | tail -n 4
+
+watchdog_ini="$demo/garvel.ini"
+[ -f "$watchdog_ini" ] || printf '[Config]\r\nNoSignatureCheck=0\r\nLOG_FileName=%s\r\n[CheckDirs]\r\nPath_0=%s\r\n' \
+  "$PWD/$demo/garvel.log" "$PWD/$demo/DATE" > "$watchdog_ini"
+echo
+echo "Watchdog check of $demo/DATE:"
+status=0
+build/bin/garvel --batch --ini "$watchdog_ini" || status=$?
+echo "(garvel exit status $status: 0 nothing new, 1 violators reported)"

@@ -17,6 +17,7 @@
 #include "platform/api/machine.h"
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
+#include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "shared/text/numbers.h"
 
@@ -38,6 +39,8 @@ constexpr Command kCommands[] = {
     {"import", "import FILE --index COLUMN --map FROM=LABEL... [--header] [--replace]",
      "fills the additional data from a tab-separated file"},
     {"place", "place", "places the new computers of the holding place (answers yes)"},
+    {"create-base", "create-base",
+     "writes the empty pair of tables into the base folder of a new installation (never over existing tables)"},
     {"update", "update [--trim N | --no-trim] [--load-changes] [--purge] [--no-workdir] [--place] FOLDER...",
      "reads the configuration files of the folders into the archive; --place answers yes to placing the new "
      "computers"},
@@ -194,6 +197,39 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
     return "too many arguments for " + parsed.command;
   }
   return {};
+}
+
+// The tables a new installation starts with; the console itself never creates them at
+// start-up, so an installation made without the shipped pair gets them here.
+int RunCreateBase(const std::string& home, const shared::Clock& clock, std::ostream& out, std::ostream& err) {
+  std::string base = home + "BASE" + std::string(1, platform::PathSeparator());
+  std::string device = archive::kDeviceTableFile;
+  std::string other = archive::kOtherTableFile;
+  if (auto ini = shared::ini::ProfileFile::Open(home + "ordla.ini", shared::ini::ProfileFile::Mode::kReadOnly)) {
+    base = util::IncludeBackslash(ini->ReadString("Setup", "Path", base));
+    device = ini->ReadString("Setup", "DeviceTable", device);
+    other = ini->ReadString("Setup", "OtherTable", other);
+  }
+  for (const std::string& name : {device, other}) {
+    if (!IsPlainFileName(name)) {
+      err << "ordla --batch create-base: not a table file name: " << Cp1251ToUtf8(name) << "\n";
+      return kBatchFailure;
+    }
+    if (platform::FileExists(base + name)) {
+      err << "ordla --batch create-base: " << Cp1251ToUtf8(base + name) << " exists already\n";
+      return kBatchFailure;
+    }
+  }
+  if (!util::ForceFolders(base)) {
+    err << "ordla --batch create-base: cannot create " << Cp1251ToUtf8(base) << "\n";
+    return kBatchFailure;
+  }
+  if (shared::Status created = archive::CreateEmptyTables(base, clock.Now(), device, other); !created) {
+    err << Cp1251ToUtf8(created.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  out << Cp1251ToUtf8(base + device) << "\n" << Cp1251ToUtf8(base + other) << "\n";
+  return kBatchSuccess;
 }
 
 int RunLog(const Parsed& parsed, const std::string& home, std::ostream& out) {
@@ -418,6 +454,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   if (parsed.command == "log") return RunLog(parsed, home, out);
 
   const shared::Clock& clock = system.clock ? *system.clock : platform::SystemClock();
+  if (parsed.command == "create-base") return RunCreateBase(home, clock, out, err);
   NoSleep sleeper;
   BatchQuestions questions(out);
   archive::ConsoleCore core(home, clock, sleeper, questions, system.environment);

@@ -79,7 +79,8 @@ TEST(RunBatch, HelpListsEveryCommand) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunBatch(arguments, out, err, folder.System()), kBatchSuccess);
-    for (const char* command : {"log", "inventory-test", "import", "place", "update", "inventory-write"}) {
+    for (const char* command :
+         {"log", "inventory-test", "import", "place", "update", "inventory-write", "create-base"}) {
       EXPECT_NE(out.str().find(std::string("  ") + command), std::string::npos) << command;
     }
   }
@@ -249,6 +250,19 @@ TEST(RunBatch, InventoryWriteStoresTheNodeTextOfEachLoadedComputer) {
   const std::string file = platform::ReadWholeFile(folder.program + "in/000102030405").value();
   EXPECT_NE(file.find("InventoryNumber="), std::string::npos) << file;
   EXPECT_TRUE(platform::FileExists(folder.program + "inventory.log"));
+}
+
+TEST(RunBatch, CreateBaseWritesTheEmptyPairOnceAndTheConsoleStartsOnIt) {
+  BatchFolder folder;
+  std::filesystem::remove_all(folder.base);
+  ASSERT_EQ(folder.Run({"create-base"}), kBatchSuccess) << folder.err.str();
+  EXPECT_TRUE(platform::FileExists(folder.base + archive::kDeviceTableFile));
+  EXPECT_TRUE(platform::FileExists(folder.base + archive::kOtherTableFile));
+  EXPECT_EQ(folder.Run({"create-base"}), kBatchFailure);
+  EXPECT_NE(folder.err.str().find("exists already"), std::string::npos) << folder.err.str();
+  const std::string in = UpdateFolder(folder);
+  EXPECT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
+  EXPECT_FALSE(DeviceRows(folder, "000102030405").empty());
 }
 
 TEST(RunBatch, InventoryWriteOverAnEmptyFolderReportsIt) {
