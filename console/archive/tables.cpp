@@ -51,6 +51,21 @@ std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
   return rows;
 }
 
+ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::string_view group_part) {
+  KeyRows rows;
+  if (!table_) return rows;
+  auto records = table_->RowsOfKeyMatching(key, table_->FieldIndex("GROUP"), group_part);
+  if (!records) return rows;
+  rows.recnos = std::move(records->recnos);
+  rows.group_rows.reserve(records->matching.size());
+  for (dbf::Record& r : records->matching) {
+    if (r.values.size() < 4) break;
+    rows.group_rows.push_back(
+        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
+  }
+  return rows;
+}
+
 Status ArchiveTable::AppendRow(std::string_view key, std::string_view group, std::string_view name,
                                std::string_view text) {
   if (!table_) return Error{"Table is not open", path_};

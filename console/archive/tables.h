@@ -71,6 +71,14 @@ class ArchiveTable {
 
   // Live rows of the key in index order: seek the first, step while the key stays.
   std::vector<TableRow> Rows(std::string_view key);
+  // The record numbers of all live rows of the key, and those rows in full whose GROUP
+  // holds `group_part` (plain ASCII), both in index order: what a reload of a computer
+  // needs, without decoding the rows it only deletes.
+  struct KeyRows {
+    std::vector<std::uint32_t> recnos;
+    std::vector<TableRow> group_rows;
+  };
+  KeyRows RowsOfGroup(std::string_view key, std::string_view group_part);
   // Appends one row; the name is cut to the table's NAME width. Refused while read-only.
   shared::Status AppendRow(std::string_view key, std::string_view group, std::string_view name,
                            std::string_view text);

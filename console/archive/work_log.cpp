@@ -11,6 +11,11 @@ namespace console::archive {
 
 using shared::Status;
 
+namespace {
+// A batch larger than this goes out before it grows further.
+constexpr size_t kBatchLimit = 64 * 1024;
+}  // namespace
+
 std::string WithKindName(const LogNode* node, std::string_view message) {
   if (node == nullptr || node->kind_name.empty()) return std::string(message);
   const std::string upper_message = shared::text::UpperCaseConsole(message);
@@ -41,21 +46,38 @@ Status WorkLog::WriteLine(std::string_view text) {
 }
 
 Status WorkLog::Append(std::string_view text) {
-  std::string line = shared::text::WorkLogStamp(clock_.Now());
+  const bool batched = batches_ > 0;
+  std::string single;
+  std::string& line = batched ? pending_ : single;
+  line += shared::text::WorkLogStamp(clock_.Now());
   line += ' ';
   line += text;
   line += "\r\n";
-  return file_->Append(line);
+  if (!batched) return file_->Append(line);
+  if (pending_.size() >= kBatchLimit) return Flush();
+  return Status::Ok();
+}
+
+Status WorkLog::Flush() {
+  if (pending_.empty() || !file_) return Status::Ok();
+  const Status written = file_->Append(pending_);
+  pending_.clear();
+  return written;
 }
 
 void WorkLog::Close() {
   if (!file_) return;
+  (void)Flush();
+  // The closing line goes out at once: the file closes right after it.
+  const int batches = std::exchange(batches_, 0);
   (void)Append("--- LOG File is closed for " + computer_);
+  batches_ = batches;
   file_.reset();
 }
 
 bool WorkLog::RotateIfLarger(ArchiveBackup& backup) {
   if (!enabled()) return false;
+  (void)Flush();
   const auto size = platform::FileSize(path_);
   if (!size || *size <= static_cast<std::uint64_t>(limit_mib_) * kMebibyte) return false;
   suspended_ = true;

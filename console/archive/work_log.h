@@ -2,8 +2,8 @@
 
 // The console's work log: "dd.mm.yyyy hh:mm:ss " + text + CR LF per line, code page
 // 1251. Several consoles append to one log, so every line goes out whole in a single
-// append and nothing is buffered. The file is opened with its first line and a log
-// whose size limit is 0 or less is never written at all.
+// append; outside a Batch nothing is buffered. The file is opened with its first line
+// and a log whose size limit is 0 or less is never written at all.
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +50,25 @@ class WorkLog {
   // Writes the closing line when the log is open.
   void Close();
 
+  // While a Batch lives, lines are gathered and go out together (in one append of
+  // whole lines, at the latest when the batch ends or grows large): the log is
+  // written through to disk, and a run of a thousand files must not wait for a
+  // thousand disk writes. Batches nest; the outermost one writes.
+  class Batch {
+   public:
+    explicit Batch(WorkLog& log) : log_(log) { ++log_.batches_; }
+    ~Batch() {
+      if (--log_.batches_ == 0) (void)log_.Flush();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    WorkLog& log_;
+  };
+  // Writes the gathered lines now.
+  shared::Status Flush();
+
   // A log larger than the limit is closed, backed up and deleted; the next line
   // starts a new one. Lines logged meanwhile (the backup's own) are dropped. True
   // when it rotated.
@@ -64,6 +83,8 @@ class WorkLog {
   const shared::Clock& clock_;
   int limit_mib_ = 10;
   bool suspended_ = false;
+  int batches_ = 0;
+  std::string pending_;
   std::optional<platform::AppendFile> file_;
 };
 

@@ -207,7 +207,12 @@ std::string CheckIniFormat(const std::string& path, const ForeignFormatContext& 
     Log(ctx, "Error in Ini-file ! Check file " + path);
     return path;
   }
-  if (IsConfigurationFile(**source) || !IsForeignReport(**source)) return path;
+  return CheckIniFormat(path, **source, ctx, state);
+}
+
+std::string CheckIniFormat(const std::string& path, TuxIniFile& source, const ForeignFormatContext& ctx,
+                           ConversionState& state) {
+  if (IsConfigurationFile(source) || !IsForeignReport(source)) return path;
 
   const std::string rules_path = console::util::IncludeBackslash(ctx.base_folder) + kConversionRulesFile;
   if (!platform::FileExists(rules_path)) {
@@ -235,7 +240,7 @@ std::string CheckIniFormat(const std::string& path, const ForeignFormatContext& 
   for (const std::string& name : old_sections) out.EraseSection(name);
   for (const std::string& rule : rules) {
     if (rule.empty()) continue;
-    WriteStrings(rule, out, GetStrings(rule, **source), state);
+    WriteStrings(rule, out, GetStrings(rule, source), state);
   }
   FixMacAddr(out);
   if (!out.UpdateFile().ok()) {

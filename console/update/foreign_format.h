@@ -58,6 +58,10 @@ class ConversionState {
 // The path to read for `path`: the converted "ordlatmp.ini" when `path` is an aida32
 // report and its conversion succeeded, otherwise `path` itself. Failures go to the log.
 std::string CheckIniFormat(const std::string& path, const ForeignFormatContext& ctx, ConversionState& state);
+// The same for `source`, the file under `path` the caller has loaded already: the
+// update reads every file anyway and need not load it twice.
+std::string CheckIniFormat(const std::string& path, console::util::TuxIniFile& source, const ForeignFormatContext& ctx,
+                           ConversionState& state);
 
 // The values one rule's template yields from the source, one per pass.
 std::vector<std::string> GetStrings(const std::string& rule, console::util::TuxIniFile& source);

@@ -73,7 +73,7 @@ TUpdateInf::TUpdateInf(archive::ConsoleCore& core, const shared::Clock& clock, a
   vendors_ = std::make_unique<MacVendorList>(setup.mac_list_file);
 }
 
-std::string TUpdateInf::ConvertedPath(const std::string& path) {
+ForeignFormatContext TUpdateInf::ConversionContext() {
   ForeignFormatContext context;
   context.base_folder = core_.settings().base_folder();
   context.use_work_dir = options_.copy_files;
@@ -85,7 +85,24 @@ std::string TUpdateInf::ConvertedPath(const std::string& path) {
     if (!context.use_work_dir) (void)util::ForceFolders(context.root_folder);
   }
   context.log = [this](const std::string& line) { Log(line); };
-  return CheckIniFormat(path, context, conversion_);
+  return context;
+}
+
+shared::Result<std::unique_ptr<util::TuxIniFile>> TUpdateInf::OpenConfiguration(std::string& path,
+                                                                                const ForeignFormatContext& context) {
+  if (options_.check_ini_format) {
+    path = options_.check_ini_format(path);
+    return util::TuxIniFile::Create(path, true);
+  }
+  auto opened = util::TuxIniFile::Create(path, true);
+  if (!opened) {
+    if (platform::FileExists(path)) Log("Error in Ini-file ! Check file " + path);
+    return opened;
+  }
+  const std::string converted = CheckIniFormat(path, **opened, context, conversion_);
+  if (converted == path) return opened;
+  path = converted;
+  return util::TuxIniFile::Create(path, true);
 }
 
 void TUpdateInf::FormCreate() {
@@ -291,21 +308,23 @@ void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files)
 
 void TUpdateInf::ReadIniSection(util::TuxIniFile& file, const std::string& mac, const std::string& section,
                                 std::vector<DeviceRow>& rows) {
-  const std::vector<std::pair<std::string, std::string>> keys = file.ReadSectionPairs(section);
+  const std::vector<std::pair<std::string_view, std::string_view>> keys = file.ReadSectionViews(section);
+  const bool computer = section == "Computer";
+  const bool info = section == "Info";
   bool has_net = false;
   for (const auto& [key, value] : keys) {
     has_net = has_net || Contains(value, "Net ");
     if (value.size() < 2) continue;
-    rows.push_back({section, key, value});
-    if (section == "Computer" && key == "BIOS") {
+    rows.push_back({section, std::string(key), std::string(value)});
+    if (computer && key == "BIOS") {
       std::string board = motherboard_->Motherboard(value);
       for (const std::string& line : motherboard_->TakeLogLines()) Log(line);
       if (!board.empty()) rows.push_back({"Computer", "MotherBoard", std::move(board)});
     }
-    if (section == "Info" && UpperCaseConsole(key).starts_with("MAC_ADDR")) {
-      const std::string prefix = UpperCaseConsole(std::string_view(value).substr(0, 6));
+    if (info && UpperCaseConsole(key).starts_with("MAC_ADDR")) {
+      const std::string prefix = UpperCaseConsole(value.substr(0, 6));
       if (const std::string* line = vendors_->Find(prefix)) {
-        rows.push_back({"Info", "MAC_Hint" + key.substr(std::min<size_t>(8, key.size()), 2), Trim(*line)});
+        rows.push_back({"Info", "MAC_Hint" + std::string(key.substr(std::min<size_t>(8, key.size()), 2)), Trim(*line)});
       }
     }
   }
@@ -318,21 +337,20 @@ void TUpdateInf::ReadIniSection(util::TuxIniFile& file, const std::string& mac, 
   }
 }
 
-Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<TableRow>& old_rows,
+Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
                                const std::vector<DeviceRow>& rows) {
   archive::ArchiveTable& device = core_.tables().device();
   archive::dbf::DbfTable* table = device.table();
   if (table == nullptr) return Error{"Table is not open", device.path()};
   if (device.read_only()) return Error{"Table is read-only", device.path()};
-  std::vector<std::vector<std::string>> values;
-  values.reserve(rows.size());
-  for (const DeviceRow& row : rows) values.push_back({mac, row.group, archive::CutName(row.name), row.text});
+  std::vector<std::string_view> values;
+  values.reserve(rows.size() * 4);
+  for (const DeviceRow& row : rows) {
+    values.insert(values.end(), {mac, row.group, std::string_view(row.name).substr(0, archive::kNameWidth), row.text});
+  }
   const std::uint32_t count_before = table->RecordCount();
-  std::vector<std::uint32_t> old_recnos;
-  old_recnos.reserve(old_rows.size());
-  for (const TableRow& row : old_rows) old_recnos.push_back(row.recno);
   Status status = table->DeleteMany(old_recnos);
-  if (status) status = table->AppendMany(values);
+  if (status) status = table->AppendMany(values, 4);
   if (status) return status;
   // The computer keeps its old rows: what was marked goes back, what got appended goes.
   // Clearing the mark of a row that was never marked changes nothing.
@@ -354,6 +372,10 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
   const std::string folder = util::IncludeBackslash(current_folder_);
   const std::string work = util::IncludeBackslash(options_.work_dir);
   const NamingRules naming = NamingRules::FromSettings(core_.settings().values().new_comp_distrib);
+  // The lines of all files go out together when the folder is done (or fails).
+  std::optional<archive::WorkLog::Batch> log_batch;
+  if (core_.started()) log_batch.emplace(core_.log());
+  const ForeignFormatContext context = options_.check_ini_format ? ForeignFormatContext{} : ConversionContext();
   int new_computers = 0;
   progress_state_.files_total = static_cast<int>(files.size());
   progress_state_.files_done = 0;
@@ -367,8 +389,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     }
     std::string path = folder + name;
     if (options_.copy_files && platform::FileExists(work + name)) path = work + name;
-    path = options_.check_ini_format ? options_.check_ini_format(path) : ConvertedPath(path);
-    auto opened = util::TuxIniFile::Create(path, true);
+    auto opened = OpenConfiguration(path, context);
     std::string mac = "?";
     if (!opened) {
       Log("Error open " + path);
@@ -383,18 +404,19 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     util::TuxIniFile& file = **opened;
     ++counters_.configs;
     archive::ArchiveTable& device = core_.tables().device();
-    const std::vector<TableRow> old_rows = device.Rows(mac);
+    const archive::ArchiveTable::KeyRows old_rows = device.RowsOfGroup(mac, archive::kConfigLogGroup);
     std::vector<std::string> journal;
-    for (const TableRow& row : old_rows) {
-      if (Contains(row.group, archive::kConfigLogGroup)) journal.push_back(row.name + ";" + row.text);
-    }
-    if (old_rows.empty()) {
+    for (const TableRow& row : old_rows.group_rows) journal.push_back(row.name + ";" + row.text);
+    if (old_rows.recnos.empty()) {
       protocol_.push_back(T(4318, "Новый МАС-адрес ") + mac);
       Log(T(4319, "Новый файл конфигурации ") + folder + name);
       ++counters_.new_configs;
     }
 
     std::vector<DeviceRow> rows;
+    size_t lines = 16;
+    for (int i = 0; i < file.Sections().Count(); ++i) lines += file.Sections().LinesOf(i).size();
+    rows.reserve(lines + old_rows.group_rows.size());
     for (const char* section : {"Info", "Computer", "S.M.A.R.T."}) ReadIniSection(file, mac, section, rows);
     rows.push_back({archive::kFileNameGroup, "", name});
     util::Lines sections;
@@ -423,7 +445,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
         T(1069, "Загружено ") + core_.current_user() + Translate(4320, Ru(" из ")) + current_folder_;
     rows.push_back({archive::kConfigLogGroup,
                     shared::text::ShortDateLongTime(clock_.Now(), shared::text::DateTimeFormats{}), loaded});
-    if (Status status = ReplaceRows(mac, old_rows, rows); !status) {
+    if (Status status = ReplaceRows(mac, old_rows.recnos, rows); !status) {
       Report();
       return status;
     }

@@ -12,6 +12,7 @@
 // that could lead outside the folder being loaded or the work folder (a separator,
 // "..", ":" or a control character) is reported and skipped, never opened.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,9 +144,12 @@ class TUpdateInf {
   std::string UpdateLogPath() const;
 
  private:
-  shared::Status ReplaceRows(const std::string& mac, const std::vector<archive::TableRow>& old_rows,
+  shared::Status ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
                              const std::vector<DeviceRow>& rows);
-  std::string ConvertedPath(const std::string& path);
+  ForeignFormatContext ConversionContext();
+  // The file to read for `path`, loaded once: converted first when it is a foreign report.
+  shared::Result<std::unique_ptr<util::TuxIniFile>> OpenConfiguration(std::string& path,
+                                                                      const ForeignFormatContext& context);
   void Log(const std::string& message);
   void Report();
   void PackDevice();

@@ -142,7 +142,7 @@ void TuxIniFile::Parse(std::string_view text) {
   bool is_header = false;
   while (NextLine(text, pos, line)) {
     if (NormaliseLine(line, is_header, header)) {
-      if (current >= 0) sections_.LinesOf(current).push_back(line);
+      if (current >= 0) sections_.LinesOf(current).push_back(std::move(line));
     } else if (is_header) {
       current = sections_.Add(header);
     }
@@ -277,19 +277,56 @@ void TuxIniFile::ReadSection(std::string_view section, Lines& list) {
 
 std::vector<std::pair<std::string, std::string>> TuxIniFile::ReadSectionPairs(std::string_view section) {
   std::vector<std::pair<std::string, std::string>> pairs;
+  const auto views = ReadSectionViews(section);
+  pairs.reserve(views.size());
+  for (const auto& [name, value] : views) pairs.emplace_back(name, value);
+  return pairs;
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> TuxIniFile::ReadSectionViews(std::string_view section) {
+  std::vector<std::pair<std::string_view, std::string_view>> pairs;
   const int s = sections_.IndexOf(section);
   if (s < 0) return pairs;
   const Lines& lines = sections_.LinesOf(s);
   pairs.reserve(lines.size());
-  // One pass instead of a search of the section per name.
-  std::unordered_map<std::string, size_t> first;
-  first.reserve(lines.size());
-  for (const std::string& line : lines) {
+  // One pass instead of a search of the section per name. The folded names stand one
+  // after another in one buffer and an open-addressed table of line numbers finds a
+  // name seen before: the archive update reads every line of thousands of files, and
+  // a map node and a folded copy per line cost more than the reading itself.
+  std::vector<size_t> ends(lines.size());
+  std::string folded;
+  size_t total = 0;
+  for (const std::string& line : lines) total += std::min(line.find('='), line.size());
+  folded.reserve(total);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t length = std::min(line.find('='), line.size());
+    for (size_t c = 0; c < length; ++c) {
+      folded.push_back(static_cast<char>(shared::text::FoldCase(static_cast<unsigned char>(line[c]))));
+    }
+    ends[i] = folded.size();
+  }
+  auto name_at = [&](size_t i) {
+    const size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(folded).substr(begin, ends[i] - begin);
+  };
+  size_t capacity = 16;
+  while (capacity < lines.size() * 2) capacity *= 2;
+  constexpr size_t kFree = static_cast<size_t>(-1);
+  std::vector<size_t> slots(capacity, kFree);
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const size_t eq = line.find('=');
-    std::string name = line.substr(0, eq);
-    const auto [it, fresh] = first.try_emplace(shared::text::FoldCase(name), pairs.size());
-    std::string value = fresh ? line.substr(eq + 1) : pairs[it->second].second;
-    pairs.emplace_back(std::move(name), std::move(value));
+    const std::string_view name = name_at(i);
+    size_t slot = hash(name) & (capacity - 1);
+    while (slots[slot] != kFree && name_at(slots[slot]) != name) slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] == kFree) {
+      slots[slot] = i;
+      pairs.emplace_back(std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
+    } else {
+      pairs.emplace_back(std::string_view(line).substr(0, eq), pairs[slots[slot]].second);
+    }
   }
   return pairs;
 }

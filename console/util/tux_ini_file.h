@@ -58,6 +58,9 @@ class TuxIniFile {
   // The section's (name, value) pairs in file order, each value as ReadString gives it
   // for that name (a name that occurs twice gets the first occurrence's value both times).
   virtual std::vector<std::pair<std::string, std::string>> ReadSectionPairs(std::string_view section);
+  // The same pairs as views into the file's lines, valid until the next change of the
+  // instance: for a reader that copies what it keeps anyway.
+  virtual std::vector<std::pair<std::string_view, std::string_view>> ReadSectionViews(std::string_view section);
   // Replaces the list with the section names.
   virtual void ReadSections(Lines& list);
   // Sets every "name=value" line of the section in the list (see SetNameValue).

@@ -215,6 +215,55 @@ TEST_F(DbfTableFile, RowsOfKeyReadsTheLiveRowsOfOneKeyWithoutMovingTheCursor) {
   EXPECT_EQ(table->RecNo(), 0u);
 }
 
+TEST_F(DbfTableFile, RowsOfKeyMatchingDecodesOnlyTheRowsHoldingThePart) {
+  auto table = DbfTable::Open(path_, Keyed(clock_));
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(table->AppendMany(
+      {{"A", "_log_1"}, {"B", "_log_x"}, {"A", "plain"}, {"A", Ru("Ж_log_2")}, {"A", "_log_3"}, {"A", "_lo"}}));
+  ASSERT_TRUE(table->Delete(4));
+  struct Case {
+    std::string key, part;
+    std::vector<std::uint32_t> recnos;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"A", "_log_", {0, 2, 3, 5}, {"_log_1", Ru("Ж_log_2")}},
+      {"A", "plain", {0, 2, 3, 5}, {"plain"}},
+      {"B", "_log_", {1}, {"_log_x"}},
+      {"D", "_log_", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.part);
+    auto rows = table->RowsOfKeyMatching(c.key, 1, c.part);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->recnos, c.recnos);
+    std::vector<std::string> names;
+    for (const Record& r : rows->matching) {
+      EXPECT_EQ(r.values[0], c.key);
+      names.push_back(r.values[1]);
+    }
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST_F(DbfTableFile, AppendOfValueViewsEncodesCyrillicAtEveryPositionAndCutsToTheWidth) {
+  auto table = DbfTable::Open(path_, Keyed(clock_));
+  ASSERT_TRUE(table);
+  const std::vector<std::string> names = {Ru("Жабвгдеёжзийклмн"), Ru("abcdefghЖ"), Ru("abcdefgЖ"),
+                                          "abcdefghijklmnopqrst", Ru("abЯ"),       ""};
+  std::vector<std::string_view> values;
+  for (const std::string& name : names) values.insert(values.end(), {"K", name});
+  ASSERT_TRUE(table->AppendMany(values, 2));
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto record = table->Read(static_cast<std::uint32_t>(i));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->values[1], names[i].substr(0, 16));
+  }
+  EXPECT_EQ(ReadBytes(path_).substr(kHeaderLength + 1 + 12, 2), Bytes({0x86, 0xA0}));  // "Жа" in code page 866
+  EXPECT_EQ(RowsOfKey(*table, "K").size(), names.size());
+}
+
 TEST_F(DbfTableFile, PackLeavesATableWithoutDeletedRowsUntouched) {
   {
     auto table = DbfTable::Open(path_, Keyed(clock_));

@@ -95,6 +95,23 @@ TEST_F(ArchiveTablesTest, RowsOfAComputerComeTogetherInAppendOrder) {
   EXPECT_EQ(CutName("Current_User_Name"), "Current_User_Nam");
 }
 
+TEST_F(ArchiveTablesTest, RowsOfGroupGivesAllRecordNumbersAndTheRowsOfTheGroupInFull) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.device()));
+  ArchiveTable& device = tables.device();
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", "Info", "MAC_Addr", "00A0C9123456"));
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", kConfigLogGroup, "01.02.24 10:00", Ru("Загружено")));
+  ASSERT_TRUE(device.AppendRow("000000000001", kConfigLogGroup, "01.02.24 11:00", "other"));
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", "Computer", "CPU", "Pentium"));
+  ASSERT_TRUE(device.AppendRow("00A0C9123456", kConfigLogGroup, "02.02.24 10:00", Ru("Перемещен")));
+  const ArchiveTable::KeyRows rows = device.RowsOfGroup("00A0C9123456", kConfigLogGroup);
+  EXPECT_EQ(rows.recnos, (std::vector<std::uint32_t>{0, 1, 3, 4}));
+  ASSERT_EQ(rows.group_rows.size(), 2u);
+  EXPECT_EQ(rows.group_rows[0], (TableRow{1, "00A0C9123456", kConfigLogGroup, "01.02.24 10:00", Ru("Загружено")}));
+  EXPECT_EQ(rows.group_rows[1], (TableRow{4, "00A0C9123456", kConfigLogGroup, "02.02.24 10:00", Ru("Перемещен")}));
+  EXPECT_TRUE(device.RowsOfGroup("FFFFFFFFFFFF", kConfigLogGroup).recnos.empty());
+}
+
 TEST_F(ArchiveTablesTest, AddToLogWritesAJournalRowAndTheWorkLog) {
   ArchiveTables tables = MakeTables();
   ASSERT_TRUE(tables.OpenTable(tables.device()));

@@ -34,6 +34,52 @@ TEST(WorkLog, LinesCarryTimeUserAndMessageInCp1251WithCrLf) {
                                                   "01.12.2026 09:05:03 --- LOG File is closed for PC1\r\n");
 }
 
+TEST(WorkLog, BatchWritesNothingUntilItEndsThenEveryLineInOrder) {
+  TempDir dir;
+  shared::FixedClock clock(kNow);
+  WorkLog log(dir.File("ordla.log"), "IVAN", "PC1", clock);
+  const std::string open_line = "01.12.2026 09:05:03 --- LOG File is open for PC1\r\n";
+  {
+    WorkLog::Batch outer(log);
+    ASSERT_TRUE(log.Log("one"));
+    {
+      WorkLog::Batch inner(log);
+      ASSERT_TRUE(log.Log("two"));
+    }
+    // Only the outermost batch writes.
+    EXPECT_EQ(ReadBytes(dir.File("ordla.log")), "");
+    ASSERT_TRUE(log.Log("three"));
+  }
+  EXPECT_EQ(ReadBytes(dir.File("ordla.log")), open_line + "01.12.2026 09:05:03 IVAN one\r\n" +
+                                                  "01.12.2026 09:05:03 IVAN two\r\n" +
+                                                  "01.12.2026 09:05:03 IVAN three\r\n");
+  ASSERT_TRUE(log.Log("after"));
+  EXPECT_TRUE(ReadBytes(dir.File("ordla.log")).ends_with("IVAN after\r\n"));
+}
+
+TEST(WorkLog, CloseInsideABatchWritesTheGatheredLinesBeforeTheClosingLine) {
+  TempDir dir;
+  shared::FixedClock clock(kNow);
+  WorkLog log(dir.File("ordla.log"), "IVAN", "PC1", clock);
+  WorkLog::Batch batch(log);
+  ASSERT_TRUE(log.Log("gathered"));
+  log.Close();
+  EXPECT_EQ(ReadBytes(dir.File("ordla.log")),
+            "01.12.2026 09:05:03 --- LOG File is open for PC1\r\n"
+            "01.12.2026 09:05:03 IVAN gathered\r\n"
+            "01.12.2026 09:05:03 --- LOG File is closed for PC1\r\n");
+}
+
+TEST(WorkLog, LargeBatchGoesOutBeforeItEnds) {
+  TempDir dir;
+  shared::FixedClock clock(kNow);
+  WorkLog log(dir.File("ordla.log"), "IVAN", "PC1", clock);
+  WorkLog::Batch batch(log);
+  const std::string line(1000, 'x');
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(log.Log(line));
+  EXPECT_GT(ReadBytes(dir.File("ordla.log")).size(), 64u * 1024u);
+}
+
 TEST(WorkLog, SizeZeroOrLessWritesNoFileAtAll) {
   for (const int size : {0, -1}) {
     SCOPED_TRACE(size);

@@ -223,6 +223,35 @@ TEST_F(CheckIniFormatTest, ConvertsAnAidaReportIntoAConfigurationFile) {
   EXPECT_EQ(Check(converted), converted);
 }
 
+TEST_F(CheckIniFormatTest, AnAlreadyLoadedSourceGivesWhatItsPathGives) {
+  struct Case {
+    std::string name;
+    std::string content;
+    bool converted;
+  };
+  const std::vector<Case> cases = {
+      {"aida32 report", AidaReport(), true},
+      {"agent file", "[Info]\r\nMAC_Addr=00A0C9010203\r\n[Computer]\r\nMemory_in_Mb=512\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("report");
+    WriteBytes(path, c.content);
+    const std::string by_path = Check(path);
+    const std::string by_path_content = c.converted ? ReadBytes(dir_.File("work/ordlatmp.ini")) : "";
+    std::filesystem::remove(dir_.path() / "work" / "ordlatmp.ini");
+    auto source = TuxIniFile::Create(path, true);
+    ASSERT_TRUE(source.ok());
+    ConversionState state;
+    EXPECT_EQ(CheckIniFormat(path, **source, ctx_, state), by_path);
+    EXPECT_EQ(by_path != path, c.converted);
+    if (c.converted) {
+      EXPECT_EQ(ReadBytes(dir_.File("work/ordlatmp.ini")), by_path_content);
+    }
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(CheckIniFormatTest, WritesIntoTheRootFolderWithoutTheCopyOption) {
   ctx_.use_work_dir = false;
   const std::string path = dir_.File("report");

@@ -210,6 +210,23 @@ TEST(TuxIniFile, SectionPairsGiveEveryNameItsReadStringValue) {
     const Pairs pairs = file->ReadSectionPairs(c.section);
     EXPECT_EQ(pairs, c.expected);
     for (const auto& [name, value] : pairs) EXPECT_EQ(value, file->ReadString(c.section, name, "?"));
+    const auto views = file->ReadSectionViews(c.section);
+    EXPECT_EQ(Pairs(views.begin(), views.end()), c.expected);
+  }
+}
+
+TEST(TuxIniFile, SectionPairsOfALongSectionMatchReadStringForEveryName) {
+  // Hundreds of names, some repeated in another case, many sharing their beginnings.
+  std::string text = "[Big]\r\n";
+  for (int i = 0; i < 600; ++i) text += "Device_" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 600; i += 7) text += "DEVICE_" + std::to_string(i) + "=late" + std::to_string(i) + "\r\n";
+  auto file = InMemory(text);
+  const auto pairs = file->ReadSectionPairs("Big");
+  ASSERT_EQ(pairs.size(), 600u + 86u);
+  for (const auto& [name, value] : pairs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(value, file->ReadString("Big", name, "?"));
+    EXPECT_EQ(value[0], 'v');
   }
 }
 

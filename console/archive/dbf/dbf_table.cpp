@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/api/file_system.h"
+#include "platform/api/streamed_replace.h"
 #include "platform/api/system_clock.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
@@ -322,12 +323,31 @@ const std::array<char, 256>& To866() {
   return table;
 }
 
-void DbfTable::EncodeInto(std::string& out, std::string_view value, int field) const {
+void DbfTable::EncodeInto(char* to, std::string_view value, int field) const {
   const auto& table = To866();
-  const size_t width = static_cast<size_t>(fields_[field].width);
-  const size_t n = std::min(width, value.size());
-  for (size_t i = 0; i < n; ++i) out.push_back(table[static_cast<unsigned char>(value[i])]);
-  out.append(width - n, ' ');
+  const size_t n = std::min(static_cast<size_t>(fields_[field].width), value.size());
+  if (n == 0) return;
+  // Plain ASCII stays as it is in both code pages.
+  static const bool ascii_same = [&table] {
+    for (int b = 0; b < 0x80; ++b) {
+      if (table[static_cast<size_t>(b)] != static_cast<char>(b)) return false;
+    }
+    return true;
+  }();
+  std::memcpy(to, value.data(), n);
+  size_t i = 0;
+  if (ascii_same) {
+    // Eight bytes at a time past plain ASCII, which most of the archive's text is.
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, to + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+  }
+  for (; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(to[i]);
+    if (b >= 0x80 || !ascii_same) to[i] = table[b];
+  }
 }
 
 std::string DbfTable::Encode(std::string_view value, int field) const {
@@ -453,8 +473,21 @@ Result<std::uint32_t> DbfTable::Append(const std::vector<std::string>& values) {
 }
 
 Status DbfTable::AppendMany(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string_view> values;
+  values.reserve(rows.size() * fields_.size());
+  for (const auto& row : rows) {
+    if (row.size() > fields_.size()) return Error{"Too many values for a row", path()};
+    values.insert(values.end(), row.begin(), row.end());
+    values.resize(values.size() + fields_.size() - row.size());
+  }
+  return AppendMany(values, fields_.size());
+}
+
+Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per_row) {
   if (Status s = CheckWritable(); !s) return s;
-  if (rows.empty()) return {};
+  if (per_row > fields_.size()) return Error{"Too many values for a row", path()};
+  if (values.empty() || per_row == 0) return {};
+  const size_t row_count = values.size() / per_row;
   auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
   if (!lock) return lock.error();
   // Another process may have appended since we last looked: our rows go after its rows.
@@ -462,27 +495,34 @@ Status DbfTable::AppendMany(const std::vector<std::vector<std::string>>& rows) {
   // The buffer keeps its memory from row set to row set: a fresh one of this size
   // would come from the system and be faulted in page by page every time.
   std::string& out = write_buffer_;
-  out.clear();
-  out.reserve(rows.size() * header_.record_length + 1);
-  std::vector<std::string> keys;
-  for (const auto& values : rows) {
-    if (values.size() > fields_.size()) return Error{"Too many values for a row", path()};
-    const size_t row_start = out.size();
-    out.push_back(' ');
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      EncodeInto(out, i < values.size() ? std::string_view(values[i]) : std::string_view(), static_cast<int>(i));
-    }
-    if (key_field_ >= 0) {
-      keys.emplace_back(KeyViewOf(std::string_view(out).substr(row_start, header_.record_length)));
-    }
+  const size_t length = header_.record_length;
+  // Blank rows first: encoding then only fills in the values, most of a row being padding.
+  out.assign(row_count * length + 1, ' ');
+  out.back() = static_cast<char>(kEndOfFile);
+  for (size_t row = 0; row < row_count; ++row) {
+    char* record = out.data() + row * length;
+    for (size_t i = 0; i < per_row; ++i)
+      EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
   }
-  out.push_back(static_cast<char>(kEndOfFile));
   const std::uint32_t first = count_;
   if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out); !s) return s;
-  const auto added = static_cast<std::uint32_t>(rows.size());
+  const auto added = static_cast<std::uint32_t>(row_count);
   if (Status s = WriteCountLocked(first + added); !s) return s;
   count_ = first + added;
-  for (size_t i = 0; i < keys.size(); ++i) AddToIndex(keys[i], first + static_cast<std::uint32_t>(i));
+  if (key_field_ >= 0) {
+    // The rows of one computer share their key: most rows need no search of the map.
+    std::string_view last_key;
+    std::vector<std::uint32_t>* last_rows = nullptr;
+    for (size_t row = 0; row < row_count; ++row) {
+      const std::string_view key =
+          KeyViewOf(std::string_view(out).substr(row * header_.record_length, header_.record_length));
+      if (last_rows == nullptr || key != last_key) {
+        last_key = key;
+        last_rows = &index_[std::string(key)];
+      }
+      AddToRows(*last_rows, first + static_cast<std::uint32_t>(row));
+    }
+  }
   return {};
 }
 
@@ -528,19 +568,18 @@ Status DbfTable::Recall(std::uint32_t recno) {
   return {};
 }
 
-Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
-  std::vector<Record> out;
-  if (key_field_ < 0) return out;
+Status DbfTable::ForRowsOfKey(std::string_view key, const std::function<void(std::uint32_t, std::string_view)>& row) {
+  if (key_field_ < 0) return {};
   auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
   if (!lock) return lock.error();
-  if (Status s = RefreshLocked(); !s) return s.error();
+  if (Status s = RefreshLocked(); !s) return s;
   const std::string wanted = TrimRight(Encode(key, key_field_));
   const auto it = index_.find(wanted);
-  if (it == index_.end()) return out;
+  if (it == index_.end()) return {};
   const std::vector<std::uint32_t>& recnos = it->second;
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
-  std::string buffer;
+  std::string& buffer = read_buffer_;
   // Rows appended together stand together in the file: each run is one read.
   for (size_t i = 0; i < recnos.size();) {
     size_t j = i + 1;
@@ -555,10 +594,32 @@ Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
     }
     for (size_t k = 0; k < got; ++k) {
       const std::string_view raw(buffer.data() + k * length, length);
-      if (raw[0] != '*' && KeyViewOf(raw) == it->first) out.push_back(Decode(first + static_cast<std::uint32_t>(k), raw));
+      if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
     }
     i = j;
   }
+  return {};
+}
+
+Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
+  std::vector<Record> out;
+  const Status s =
+      ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) { out.push_back(Decode(recno, raw)); });
+  if (!s) return s.error();
+  return out;
+}
+
+Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part) {
+  KeyRows out;
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return out;
+  const size_t offset = offsets_[static_cast<size_t>(field)];
+  const auto width = static_cast<size_t>(fields_[static_cast<size_t>(field)].width);
+  const Status s = ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) {
+    out.recnos.push_back(recno);
+    if (raw.substr(offset, width).find(ascii_part) != std::string_view::npos)
+      out.matching.push_back(Decode(recno, raw));
+  });
+  if (!s) return s.error();
   return out;
 }
 
@@ -632,7 +693,6 @@ Result<bool> DbfTable::NeedsPackLocked() const {
 Status DbfTable::Pack() {
   if (Status s = CheckWritable(); !s) return s;
   if (!exclusive_) return Error{"Packing needs the table opened exclusively", path()};
-  std::string out;
   {
     auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
     if (!lock) return lock.error();
@@ -641,14 +701,21 @@ Status DbfTable::Pack() {
     auto needed = NeedsPackLocked();
     if (!needed) return needed.error();
     if (!*needed) return {};
+    // Safe replacement: a crash leaves either the old table or the packed one. The
+    // packed rows go out a chunk at a time: a table of hundreds of megabytes is never
+    // gathered in memory.
+    auto replacement = platform::StreamedReplacement::Begin(path());
+    if (!replacement) return replacement.error();
     const size_t length = header_.record_length;
-    out.reserve(header_.header_length + std::uint64_t{count_} * length + 1);
-    out.resize(header_.header_length);
-    auto n = file_.ReadAt(0, out.data(), out.size());
+    std::string header(header_.header_length, '\0');
+    auto n = file_.ReadAt(0, header.data(), header.size());
     if (!n) return n.error();
+    if (Status s = replacement->Write(header); !s) return s;
     // The rows pass through a chunk buffer, live rows copied a run at a time.
     const size_t per_chunk = std::max<size_t>(1, kPackChunk / length);
     std::string rows;
+    std::string out;
+    out.reserve(per_chunk * length + 1);
     std::uint32_t kept = 0;
     for (std::uint32_t recno = 0; recno < count_;) {
       const size_t wanted = std::min<size_t>(per_chunk, count_ - recno);
@@ -656,6 +723,7 @@ Status DbfTable::Pack() {
       auto r = file_.ReadAt(header_.header_length + std::uint64_t{recno} * length, rows.data(), rows.size());
       if (!r) return r.error();
       const size_t whole = *r / length * length;
+      out.clear();
       for (size_t at = 0; at < whole;) {
         if (rows[at] == '*') {
           at += length;
@@ -667,17 +735,17 @@ Status DbfTable::Pack() {
         kept += static_cast<std::uint32_t>((end - at) / length);
         at = end;
       }
+      if (Status s = replacement->Write(out); !s) return s;
       if (whole < rows.size()) break;
       recno += static_cast<std::uint32_t>(wanted);
     }
-    out.push_back(static_cast<char>(kEndOfFile));
-    const std::string date = DateBytes(clock_->Now());
-    std::copy(date.begin(), date.end(), out.begin() + 1);
-    Put32(out, 4, kept);
+    if (Status s = replacement->Write(std::string_view("\x1A", 1)); !s) return s;
+    std::string counts = DateBytes(clock_->Now());
+    counts.resize(7);
+    Put32(counts, 3, kept);
+    if (Status s = replacement->WriteAt(1, counts); !s) return s;
+    if (Status s = replacement->Commit(); !s) return s;
   }
-  // Safe replacement: a crash leaves either the old table or the packed one.
-  if (Status s = platform::ReplaceFile(path(), out); !s) return s;
-  out = std::string();
   const std::string name = path();
   auto file = LockableFile::Open(name, true);
   if (!file) return file.error();

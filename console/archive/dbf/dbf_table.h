@@ -12,7 +12,9 @@
 // appended before. An exclusive open excludes every other open of the file.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +131,8 @@ class DbfTable {
   shared::Result<std::uint32_t> Append(const std::vector<std::string>& values);
   // Appends all rows under one lock; the record count follows once they are all written.
   shared::Status AppendMany(const std::vector<std::vector<std::string>>& rows);
+  // The same for rows given as `per_row` values each, one after the other.
+  shared::Status AppendMany(std::span<const std::string_view> values, size_t per_row);
   shared::Status Replace(std::uint32_t recno, int field, std::string_view value);
   // Marks the row deleted ("*"); it stays in the file until Pack.
   shared::Status Delete(std::uint32_t recno);
@@ -141,6 +145,14 @@ class DbfTable {
   // The live rows of the key in the order they were appended, read under one lock
   // without moving the cursor; empty without a key field.
   shared::Result<std::vector<Record>> RowsOfKey(std::string_view key);
+  // The record numbers of the live rows of the key (as RowsOfKey finds them) and the
+  // decoded rows among them whose `field` holds `ascii_part`: a text of plain ASCII
+  // reads the same in both code pages, so the other rows need no decoding.
+  struct KeyRows {
+    std::vector<std::uint32_t> recnos;
+    std::vector<Record> matching;
+  };
+  shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part);
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
@@ -156,11 +168,14 @@ class DbfTable {
   shared::Status WriteCountLocked(std::uint32_t count);
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
-  void EncodeInto(std::string& out, std::string_view value, int field) const;
+  // Writes the value into the field's place in a blank row, cut to the width.
+  void EncodeInto(char* to, std::string_view value, int field) const;
   std::string KeyOf(std::string_view raw_record) const;
   std::string_view KeyViewOf(std::string_view raw_record) const;
   shared::Status SetMarks(const std::vector<std::uint32_t>& recnos, char mark);
   shared::Result<bool> NeedsPackLocked() const;
+  // Calls `row` for every live row of the key in append order, under a shared lock.
+  shared::Status ForRowsOfKey(std::string_view key, const std::function<void(std::uint32_t, std::string_view)>& row);
   static void AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno);
   Record Decode(std::uint32_t recno, std::string_view raw) const;
   void AddToIndex(const std::string& key, std::uint32_t recno);
@@ -177,6 +192,7 @@ class DbfTable {
   int key_field_ = -1;
   std::uint32_t count_ = 0;
   std::string write_buffer_;
+  std::string read_buffer_;
 
   // Key (code page 866, trailing blanks cut) -> rows in ascending order. Entries are
   // checked against the row on reading, so rows deleted or re-keyed since stay until

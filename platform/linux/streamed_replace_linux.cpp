@@ -1,0 +1,156 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/api/streamed_replace.h"
+#include "shared/text/codepage.h"
+
+namespace platform {
+namespace {
+
+using shared::Error;
+using shared::Status;
+
+Error SystemError(const std::string& what, const std::string& path, int code = errno) {
+  return Error{what + " (" + std::strerror(code) + ")", path};
+}
+
+std::string FolderOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : native.substr(0, slash);
+}
+
+bool PwriteAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+shared::Result<StreamedReplacement> StreamedReplacement::Begin(const std::string& path) {
+  const std::string native = shared::text::Cp1251ToUtf8(path);
+  // The file under the path is held while it is being replaced, as ReplaceFile does,
+  // so that no HeldFile starts in between; a HeldFile holding it refuses the replacement.
+  int old_lock = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (old_lock >= 0 && ::flock(old_lock, LOCK_EX | LOCK_NB) != 0) {
+    const int code = errno;
+    ::close(old_lock);
+    if (code == EWOULDBLOCK) return Error{"File is in use by another program", path};
+    return SystemError("Cannot lock file", path, code);
+  }
+  const size_t slash = native.rfind('/');
+  const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::string pattern = FolderOf(native) + "/." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    if (old_lock >= 0) ::close(old_lock);
+    return SystemError("Cannot create temporary file", path, code);
+  }
+  StreamedReplacement replacement(path, std::string(name.data()), fd, old_lock);
+  struct stat old {};
+  const mode_t mode = ::stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) return SystemError("Cannot set file permissions", path);
+  return replacement;
+}
+
+StreamedReplacement::StreamedReplacement(StreamedReplacement&& other) noexcept
+    : path_(std::move(other.path_)),
+      temp_(std::move(other.temp_)),
+      handle_(std::exchange(other.handle_, -1)),
+      old_lock_(std::exchange(other.old_lock_, -1)) {}
+
+StreamedReplacement& StreamedReplacement::operator=(StreamedReplacement&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    path_ = std::move(other.path_);
+    temp_ = std::move(other.temp_);
+    handle_ = std::exchange(other.handle_, -1);
+    old_lock_ = std::exchange(other.old_lock_, -1);
+  }
+  return *this;
+}
+
+StreamedReplacement::~StreamedReplacement() { Abandon(); }
+
+void StreamedReplacement::Abandon() {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    ::unlink(temp_.c_str());
+  }
+  if (old_lock_ >= 0) ::close(static_cast<int>(old_lock_));
+  handle_ = -1;
+  old_lock_ = -1;
+}
+
+Status StreamedReplacement::Write(std::string_view piece) {
+  if (handle_ < 0) return Error{"Replacement is finished", path_};
+  if (!WriteAll(static_cast<int>(handle_), piece)) return SystemError("Cannot write file", path_);
+  return Status::Ok();
+}
+
+Status StreamedReplacement::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  if (handle_ < 0) return Error{"Replacement is finished", path_};
+  if (!PwriteAll(static_cast<int>(handle_), bytes, static_cast<off_t>(offset))) {
+    return SystemError("Cannot write file", path_);
+  }
+  return Status::Ok();
+}
+
+Status StreamedReplacement::Commit() {
+  if (handle_ < 0) return Error{"Replacement is finished", path_};
+  const int fd = static_cast<int>(handle_);
+  if (::fsync(fd) != 0) {
+    const Error error = SystemError("Cannot flush file", path_);
+    Abandon();
+    return error;
+  }
+  const std::string native = shared::text::Cp1251ToUtf8(path_);
+  if (::rename(temp_.c_str(), native.c_str()) != 0) {
+    const Error error = SystemError("Cannot replace file", path_);
+    Abandon();
+    return error;
+  }
+  // Make the rename itself durable.
+  const int dir = ::open(FolderOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  ::close(fd);
+  handle_ = -1;
+  if (old_lock_ >= 0) ::close(static_cast<int>(old_lock_));
+  old_lock_ = -1;
+  return Status::Ok();
+}
+
+}  // namespace platform
