@@ -114,15 +114,15 @@ Locations Locate(const Options& options) {
   const std::string user_data = platform::UserDataFolder();
   Locations where;
   where.program_path = program_folder + "garvel";
-  where.defaults = core::DefaultSettings(program_folder, core::DataFolder(user_data, separator));
+  const std::string data_folder = core::DataFolder(user_data, separator);
+  where.defaults = core::DefaultSettings(program_folder, data_folder);
+  // The default log and work folder lie in the data folder, so it exists from the start.
+  (void)platform::CreateFolder(user_data);
+  (void)platform::CreateFolder(data_folder);
   where.ini_path = options.ini;
   if (where.ini_path.empty()) {
     const std::string folder =
         core::IniFolder(program_folder, platform::FolderTakesFiles(program_folder), user_data, separator);
-    if (folder != program_folder) {
-      (void)platform::CreateFolder(user_data);
-      (void)platform::CreateFolder(folder);
-    }
     where.ini_path = folder + core::kIniFileName;
   }
   return where;
@@ -146,6 +146,22 @@ int RunBatch(const Options& options) {
   if (!run.error.empty()) std::fprintf(stderr, "garvel: %s\n", TerminalLines(run.error).c_str());
   return run.exit_code;
 }
+
+// A picture is taken without anybody at the screen: a modal box would wait forever, so
+// questions are answered no and messages go to standard error.
+class UnattendedDialogs final : public ui::Dialogs {
+ public:
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  void ShowMessage(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  }
+  bool AskYesNo(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "%s -> no\n", text.toUtf8().constData());
+    return false;
+  }
+  void OpenAddress(const QString&) override {}
+};
 
 }  // namespace
 
@@ -175,6 +191,8 @@ int main(int argc, char** argv) {
   setup.defaults = std::move(where.defaults);
   setup.start_folder = platform::StartBrowseFolder();
   setup.formats = platform::LocaleDateTimeFormats();
+  UnattendedDialogs unattended;
+  if (!options.screenshot.empty()) setup.dialogs = &unattended;
   ui::TForm1 form(std::move(setup));
   form.show();
 

@@ -145,4 +145,32 @@ TEST(GarvelBatch, ReportsEveryChangeOfTheAgentsOnceAndEveryBrokenSignature) {
   EXPECT_NE(edited.out.find("=Garvel : нет или неверна подпись файла "), std::string::npos) << edited.out;
 }
 
+// A picture of the results page is taken without anybody at the screen: a message of
+// the check (here the log that cannot be written) goes to standard error instead of a
+// box that would wait for a click.
+TEST(GarvelScreenshot, ResultsPageOfACheckWithAMessageIsSavedUnattended) {
+  Office office;
+  office.Collect(0);
+  TempDir dir;
+  const std::string ini = dir.File("garvel.ini");
+  const std::string picture = dir.File("results.png");
+  WriteBytes(ini, "[Config]\r\nLOG_FileName=" + dir.File("missing/garvel.log") + "\r\n[CheckDirs]\r\nPath_0=" +
+                      std::filesystem::path(office.File(0)).parent_path().string() + "\r\n");
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions='" +
+                              std::string(LSAN_SUPPRESSIONS) + "' HOME='" + dir.File("home") + "' XDG_DATA_HOME='" +
+                              dir.File("home/data") + "' timeout 120 '" + GARVEL_BINARY + "' --ini '" + ini +
+                              "' --screenshot '" + picture + "' --page results 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  EXPECT_NE(out.find("garvel.log"), std::string::npos) << out;
+  EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+}
+
 }  // namespace
