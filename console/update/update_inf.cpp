@@ -42,6 +42,8 @@ std::string Trim(std::string_view s) {
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // A text from another computer that is to be a file name in a folder of ours.
+constexpr int kFilesPerLogWrite = 50;
+
 bool IsPlainName(std::string_view text) {
   if (text.empty() || Contains(text, "..")) return false;
   return std::none_of(text.begin(), text.end(), [](char c) {
@@ -145,6 +147,10 @@ void TUpdateInf::Log(const std::string& message) {
 }
 
 void TUpdateInf::Report() {
+  // The log is written through to disk, one write per file would cost more than the
+  // file's load; every 50 files the gathered lines go out, so a run that dies loses
+  // the lines of at most that many files.
+  if (core_.started() && progress_state_.files_done % kFilesPerLogWrite == 0) (void)core_.log().Flush();
   progress_state_.counters = counters_;
   if (progress_) progress_(progress_state_);
 }
@@ -372,7 +378,8 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
   const std::string folder = util::IncludeBackslash(current_folder_);
   const std::string work = util::IncludeBackslash(options_.work_dir);
   const NamingRules naming = NamingRules::FromSettings(core_.settings().values().new_comp_distrib);
-  // The lines of all files go out together when the folder is done (or fails).
+  // The lines of the files go out together, every kFilesPerLogWrite files (Report)
+  // and when the folder is done or fails.
   std::optional<archive::WorkLog::Batch> log_batch;
   if (core_.started()) log_batch.emplace(core_.log());
   const ForeignFormatContext context = options_.check_ini_format ? ForeignFormatContext{} : ConversionContext();
