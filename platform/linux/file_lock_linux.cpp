@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/api/file_lock.h"
+#include "platform/linux/fd_io.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -85,15 +86,8 @@ shared::Result<size_t> LockableFile::ReadAt(std::uint64_t offset, char* data, si
 }
 
 shared::Status LockableFile::WriteAt(std::uint64_t offset, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(static_cast<int>(handle_), data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("Cannot write file", path_);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
+  if (!linux_io::PwriteAll(static_cast<int>(handle_), data, static_cast<off_t>(offset)))
+    return SystemError("Cannot write file", path_);
   return {};
 }
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/api/file_system.h"
+#include "platform/linux/fd_io.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
 namespace {
 
 using shared::Error;
+using linux_io::WriteAll;
 
 constexpr off_t kMaxReadSize = 512L * 1024 * 1024;
 
@@ -38,17 +40,6 @@ struct Fd {
   }
 };
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 Result<std::string> ReadAllFrom(int fd, const std::string& path) {
   struct stat st{};

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "platform/api/streamed_replace.h"
+#include "platform/linux/fd_io.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
 namespace {
 
 using shared::Error;
+using linux_io::PwriteAll;
+using linux_io::WriteAll;
 using shared::Status;
 
 Error SystemError(const std::string& what, const std::string& path, int code = errno) {
@@ -27,30 +30,7 @@ std::string FolderOf(const std::string& native) {
   return slash == 0 ? "/" : native.substr(0, slash);
 }
 
-bool PwriteAll(int fd, std::string_view data, off_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return true;
-}
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
