@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -47,11 +48,6 @@ inline const char kComputerNameKey[] =
     "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]\r\n"
     "\"ComputerName\"=\"PC-01\"\r\n";
 
-struct RunResult {
-  int status = -1;
-  std::string output;  // what the program printed (UTF-8)
-};
-
 class FixtureMachine {
  public:
   FixtureMachine() {
@@ -79,16 +75,7 @@ class FixtureMachine {
     if (!as_user.empty()) command += "setpriv --reuid=" + as_user + " --regid=nogroup --clear-groups ";
     command += "'" + std::string(MEVRIX_BINARY) + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " 2>&1";
-    RunResult result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand(command + " 2>&1");
   }
 
  private:

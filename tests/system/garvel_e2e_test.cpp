@@ -14,6 +14,7 @@
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "tests/support/fixture_machine.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -74,14 +75,10 @@ class Office {
   Check Watch() const {
     const std::string command = "HOME='" + home_ + "' XDG_DATA_HOME='" + home_ + "/data' XDG_CONFIG_HOME='" + home_ +
                                 "/config' '" + GARVEL_BINARY + "' --batch --ini '" + ini_ + "' 2>&1";
+    const test_support::RunResult run = test_support::RunCommand(command);
     Check check;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return check;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) check.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    check.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    check.status = run.status;
+    check.out = run.output;
     size_t start = 0;
     for (size_t end = check.out.find('\n'); end != std::string::npos; start = end + 1, end = check.out.find('\n', start)) {
       const std::string line = check.out.substr(start, end - start);
@@ -160,16 +157,9 @@ TEST(GarvelScreenshot, ResultsPageOfACheckWithAMessageIsSavedUnattended) {
                               std::string(LSAN_SUPPRESSIONS) + "' HOME='" + dir.File("home") + "' XDG_DATA_HOME='" +
                               dir.File("home/data") + "' timeout 120 '" + GARVEL_BINARY + "' --ini '" + ini +
                               "' --screenshot '" + picture + "' --page results 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-  EXPECT_NE(out.find("garvel.log"), std::string::npos) << out;
+  const test_support::RunResult run = test_support::RunCommand(command);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("garvel.log"), std::string::npos) << run.output;
   EXPECT_GT(std::filesystem::file_size(picture), 1000u);
 }
 

@@ -26,6 +26,7 @@
 #include "shared/text/upper_case.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/fleet/fleet_generator.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,16 +54,8 @@ struct Output {
 };
 
 Output RunShell(const std::string& command, const std::string& err_file) {
-  Output result;
-  FILE* pipe = ::popen((command + " 2>'" + err_file + "'").c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadBytes(err_file);
-  return result;
+  const test_support::RunResult run = test_support::RunCommand(command + " 2>'" + err_file + "'");
+  return Output{run.status, run.output, ReadBytes(err_file)};
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
