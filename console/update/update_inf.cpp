@@ -92,10 +92,6 @@ ForeignFormatContext TUpdateInf::ConversionContext() {
 
 shared::Result<std::unique_ptr<util::TuxIniFile>> TUpdateInf::OpenConfiguration(std::string& path,
                                                                                 const ForeignFormatContext& context) {
-  if (options_.check_ini_format) {
-    path = options_.check_ini_format(path);
-    return util::TuxIniFile::Create(path, true);
-  }
   auto opened = util::TuxIniFile::Create(path, true);
   if (!opened) {
     if (platform::FileExists(path)) Log("Error in Ini-file ! Check file " + path);
@@ -382,7 +378,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
   // and when the folder is done or fails.
   std::optional<archive::WorkLog::Batch> log_batch;
   if (core_.started()) log_batch.emplace(core_.log());
-  const ForeignFormatContext context = options_.check_ini_format ? ForeignFormatContext{} : ConversionContext();
+  const ForeignFormatContext context = ConversionContext();
   int new_computers = 0;
   progress_state_.files_total = static_cast<int>(files.size());
   progress_state_.files_done = 0;

@@ -69,9 +69,6 @@ struct UpdateOptions {
   int keep_entries = 10;      // "оставляя не более" N "записей", 0 to 99
   bool copy_files = true;  // "Перед обработкой копировать файлы в каталог" (UseWorkDir)
   std::string work_dir;  // WorkDir
-  // The path to read for a file (a converted copy of a foreign report); empty: the
-  // conversion of the console (CheckIniFormat with the rules file of the base folder).
-  std::function<std::string(const std::string& path)> check_ini_format;
 };
 
 enum class UpdateState { kReady, kRunning, kFinished };
