@@ -7,6 +7,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
 endif()
 target_include_directories(project_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+if(INVENTORY_CRASH_POINTS)
+  target_compile_definitions(project_options INTERFACE INVENTORY_CRASH_POINTS)
+endif()
+
 if(INVENTORY_SANITIZE)
   target_compile_options(project_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -11,8 +11,14 @@ ensure_packages() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Another apt run (unattended upgrades on a fresh machine) is waited for, not failed on.
+  local try
+  for try in $(seq 1 90); do
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update -q && break
+    echo "apt-get update failed (another apt run may hold its lock); trying again in 10 s"
+    sleep 10
+  done
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
 }
 
 # What every build needs.
