@@ -30,7 +30,9 @@ constexpr char kUsage[] =
     "  --ini FILE         settings file instead of garvel.ini beside the program\n"
     "  --batch            one check without a window: the result tree on standard output,\n"
     "                     questions and messages on standard error; exit code 0 when no\n"
-    "                     violator was found, 1 when there were violators, 2 on bad settings\n"
+    "                     violator was found, 1 when there were violators, 2 on bad settings,\n"
+    "                     3 when a folder or file could not be read or a file was skipped\n"
+    "                     (or garvel.ini or the log could not be written)\n"
     "  --screenshot FILE  open the window, save a PNG picture of it and exit\n"
     "  --page NAME        page shown in the picture (default: settings); \"results\" runs a\n"
     "                     check first\n"
@@ -128,6 +130,9 @@ Locations Locate(const Options& options) {
   return where;
 }
 
+// The whole text, whatever bytes it holds: a C string would end at the first NUL.
+void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
 std::string TerminalLines(const std::string& cp1251) {
   std::string text = shared::text::Cp1251ToUtf8(cp1251);
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
@@ -140,10 +145,10 @@ int RunBatch(const Options& options) {
   request.ini_path = where.ini_path;
   request.program_path = where.program_path;
   request.defaults = std::move(where.defaults);
-  request.said = [](const std::string& text) { std::fprintf(stderr, "%s\n", TerminalLines(text).c_str()); };
+  request.said = [](const std::string& text) { Print(stderr, TerminalLines(text) + "\n"); };
   const core::BatchRun run = core::RunBatch(request, platform::SystemClock(), platform::LocaleDateTimeFormats());
-  std::fputs(core::BatchReport(run.tree).c_str(), stdout);
-  if (!run.error.empty()) std::fprintf(stderr, "garvel: %s\n", TerminalLines(run.error).c_str());
+  Print(stdout, core::BatchReport(run.tree));
+  if (!run.error.empty()) Print(stderr, "garvel: " + TerminalLines(run.error) + "\n");
   return run.exit_code;
 }
 

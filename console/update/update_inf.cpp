@@ -13,7 +13,9 @@
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
+#include "shared/text/printable.h"
 #include "shared/text/upper_case.h"
+#include "shared/util/config_file_limit.h"
 
 namespace console::update {
 namespace {
@@ -25,6 +27,7 @@ using archive::tree::NodeHandle;
 using archive::tree::TreeModel;
 using shared::Error;
 using shared::Status;
+using shared::text::Printable;
 using shared::text::Ru;
 using shared::text::UpperCaseConsole;
 using util::Translate;
@@ -53,7 +56,7 @@ bool IsPlainName(std::string_view text) {
 }
 
 std::string BadMacLine(const std::string& mac, const std::string& name) {
-  return T(4321, "Ошибочный MAC-адрес") + " : \"" + mac + "\", ->" + name;
+  return T(4321, "Ошибочный MAC-адрес") + " : \"" + Printable(mac) + "\", ->" + Printable(name);
 }
 
 std::set<std::string> MacNodeTexts(const TreeModel& model) {
@@ -185,6 +188,7 @@ Status TUpdateInf::StartUpdate() {
   protocol_.push_back(T(4303, "Проверка текущих баз данных..."));
   CheckCurrent();
   Status status;
+  std::optional<Error> unreadable_folder;
   progress_state_.folders_total = static_cast<int>(
       std::count_if(options_.folders.begin(), options_.folders.end(), [](const UpdateFolder& f) { return f.checked; }));
   for (const UpdateFolder& folder : options_.folders) {
@@ -192,12 +196,29 @@ Status TUpdateInf::StartUpdate() {
     ++counters_.folders;
     ++progress_state_.folders_done;
     current_folder_ = folder.path;
-    protocol_.push_back(T(4304, "Поиск файлов в ") + folder.path);
-    const std::vector<std::string> files = platform::ListVisibleFiles(folder.path);
+    protocol_.push_back(T(4304, "Поиск файлов в ") + Printable(folder.path));
+    platform::FolderListing listing = platform::ListFolder(folder.path);
+    if (listing.error) {
+      // Not "Неверный каталог": its files are there and were not loaded, so the run fails.
+      const std::string line =
+          Ru("Ошибка чтения каталога ") + Printable(folder.path) + " : " + Printable(listing.error->message);
+      protocol_.push_back(line);
+      Log(line);
+      if (!unreadable_folder) unreadable_folder = Error{line, ""};
+      Report();
+      continue;
+    }
+    for (const std::string& shown : listing.unnamed) {
+      const std::string line =
+          Ru("Файл с нечитаемым именем пропущен : ") + util::IncludeBackslash(Printable(folder.path)) + shown;
+      protocol_.push_back(line);
+      Log(line);
+    }
+    const std::vector<std::string> files = std::move(listing.files);
     progress_state_.files_done = 0;
     progress_state_.files_total = static_cast<int>(files.size());
     if (files.empty()) {
-      protocol_.push_back(T(4153, "Неверный каталог ") + folder.path);
+      protocol_.push_back(T(4153, "Неверный каталог ") + Printable(folder.path));
       Report();
       continue;
     }
@@ -219,6 +240,7 @@ Status TUpdateInf::StartUpdate() {
     counters_.placed = moved.placed;
     Report();
   }
+  if (status && unreadable_folder) status = *unreadable_folder;
   protocol_.push_back("====<< END >>====");
   std::string text;
   for (const std::string& line : protocol_) util::WriteTextLine(text, line);
@@ -392,10 +414,25 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     }
     std::string path = folder + name;
     if (options_.copy_files && platform::FileExists(work + name)) path = work + name;
+    // Decided before anything reads it: the whole file would become one computer's rows.
+    if (const auto size = platform::FileSize(path); size && *size > shared::kMaxConfigFileBytes) {
+      const std::string line = Ru("Файл слишком велик для файла конфигурации (") + std::to_string(*size) +
+                               Ru(" байт), пропущен : ") + Printable(folder + name);
+      protocol_.push_back(line);
+      Log(line);
+      Report();
+      continue;
+    }
     auto opened = OpenConfiguration(path, context);
     std::string mac = "?";
     if (!opened) {
-      Log("Error open " + path);
+      Log("Error open " + Printable(path));
+      if (platform::FileExists(path)) {
+        // Its MAC address is not bad, it could not be seen at all.
+        protocol_.push_back(Ru("Ошибка чтения файла ") + Printable(name) + " : " + Printable(opened.error().message));
+        Report();
+        continue;
+      }
     } else {
       mac = (*opened)->ReadString("Info", "MAC_Addr", "?");
     }
@@ -411,8 +448,8 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     std::vector<std::string> journal;
     for (const TableRow& row : old_rows.group_rows) journal.push_back(row.name + ";" + row.text);
     if (old_rows.recnos.empty()) {
-      protocol_.push_back(T(4318, "Новый МАС-адрес ") + mac);
-      Log(T(4319, "Новый файл конфигурации ") + folder + name);
+      protocol_.push_back(T(4318, "Новый МАС-адрес ") + Printable(mac));
+      Log(T(4319, "Новый файл конфигурации ") + Printable(folder + name));
       ++counters_.new_configs;
     }
 

@@ -1,37 +1,64 @@
 #include "platform/api/folder_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "shared/text/codepage.h"
+#include "shared/text/printable.h"
 #include "shared/text/upper_case.h"
 
 namespace platform {
 
-std::vector<std::string> ListVisibleFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(std::filesystem::path(shared::text::Cp1251ToUtf8(folder)), error);
-  if (error) return names;
-  for (const auto& entry : it) {
-    std::error_code status_error;
-    // symlink_status: a link is not followed, so its target never counts.
-    const auto status = entry.symlink_status(status_error);
-    if (status_error || !std::filesystem::is_regular_file(status)) continue;
-    std::string name = shared::text::Utf8ToCp1251(entry.path().filename().string());
-    // A leading dot is the Linux way of hiding a file. A name that has no code-page
-    // form could not be opened again by the name given back, so it is not listed.
-    if (name.empty() || name.front() == '.') continue;
-    if (shared::text::Cp1251ToUtf8(name) != entry.path().filename().string()) continue;
-    names.push_back(std::move(name));
+FolderListing ListFolder(const std::string& folder) {
+  FolderListing listing;
+  std::string native = shared::text::Cp1251ToUtf8(folder);
+  if (native.empty()) native = ".";
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) {
+    // A missing folder (or a file in its place) is an empty one, as a search finds it.
+    if (errno != ENOENT && errno != ENOTDIR)
+      listing.error = shared::Error{std::string("Cannot read folder (") + std::strerror(errno) + ")", folder};
+    return listing;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  const int dir_fd = ::dirfd(dir);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0)
+        listing.error = shared::Error{std::string("Cannot read folder (") + std::strerror(errno) + ")", folder};
+      break;
+    }
+    const std::string_view raw = entry->d_name;
+    // A leading dot is the Linux way of hiding a file (and of "." and "..").
+    if (raw.empty() || raw.front() == '.') continue;
+    struct stat st {};
+    // Not followed: a link's target never counts.
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone since it was listed
+      listing.error = shared::Error{std::string("Cannot read folder (") + std::strerror(errno) + ")", folder};
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    std::string name = shared::text::Utf8ToCp1251(raw);
+    if (shared::text::Cp1251ToUtf8(name) == raw)
+      listing.files.push_back(std::move(name));
+    else
+      listing.unnamed.push_back(shared::text::PrintableNative(raw));
+  }
+  ::closedir(dir);
+  std::sort(listing.files.begin(), listing.files.end());
+  std::sort(listing.unnamed.begin(), listing.unnamed.end());
+  return listing;
 }
+
+std::vector<std::string> ListVisibleFiles(const std::string& folder) { return ListFolder(folder).files; }
 
 std::vector<std::string> FindFilesByExtension(const std::string& folder, const std::string& extension) {
   std::vector<std::string> names;

@@ -383,15 +383,23 @@ TEST(TUpdateInf, NamesAndMacsThatLeadOutsideAreReportedAndNeverUsed) {
   std::vector<std::string> names = bad_names;
   for (const auto& entry : bad_macs) names.push_back(entry.first);
   ASSERT_TRUE(w.Load(folder, names).ok());
+  // The protocol shows the control characters of a name or a MAC as "\xNN".
+  const auto shown = [](std::string text) {
+    for (const auto& [raw, escaped] : {std::pair<std::string, std::string>{"\x01", "\\x01"}, {"\x02", "\\x02"}})
+      for (size_t at = text.find(raw); at != std::string::npos; at = text.find(raw)) text.replace(at, 1, escaped);
+    return text;
+  };
   for (const std::string& name : bad_names) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(w.ProtocolHas(Ru("Ошибочный MAC-адрес : \"?\", ->") + name));
+    EXPECT_TRUE(w.ProtocolHas(Ru("Ошибочный MAC-адрес : \"?\", ->") + shown(name)));
   }
   for (const auto& [name, mac] : bad_macs) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(w.ProtocolHas(Ru("Ошибочный MAC-адрес : \"") + mac + "\", ->" + name));
+    EXPECT_TRUE(w.ProtocolHas(Ru("Ошибочный MAC-адрес : \"") + shown(mac) + "\", ->" + name));
     EXPECT_TRUE(w.Rows(mac).empty());
   }
+  for (const std::string& line : w.inf->protocol())
+    EXPECT_EQ(line.find_first_of(std::string("\x01\x02", 2)), std::string::npos) << line;
   EXPECT_TRUE(w.Rows("00A0C9EEEEEE").empty());
   EXPECT_EQ(w.inf->counters().configs, 0);
   EXPECT_EQ(w.core->model().Count(), 1u) << "no node for any of them";

@@ -29,7 +29,11 @@ struct Fixture {
   shared::FixedClock clock{DateTime{2004, 7, 1, 12, 0, 0}};
   std::vector<std::string> said;  // UTF-8
 
-  Fixture() { std::filesystem::create_directories(folder); }
+  // The data folder holds the default log; garvel creates it at start-up.
+  Fixture() {
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir.File("data"));
+  }
 
   BatchRun Run() {
     BatchRequest request;

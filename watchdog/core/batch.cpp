@@ -65,6 +65,8 @@ BatchRun RunBatch(const BatchRequest& request, const shared::Clock& clock,
   const shared::Status counted = SaveFolderCounts(request.ini_path, settings);
   if (!counted.ok()) run.error = counted.error().Text();
   run.exit_code = run.outcome.violators > 0 ? kBatchViolators : kBatchNoViolators;
+  if (!run.error.empty() || run.outcome.unreadable_folders > 0 || run.outcome.not_checked > 0)
+    run.exit_code = kBatchIncomplete;
   return run;
 }
 

@@ -22,6 +22,10 @@ std::string WindowCaption();
 inline constexpr int kBatchNoViolators = 0;
 inline constexpr int kBatchViolators = 1;
 inline constexpr int kBatchBadSettings = 2;
+// The check ran but did not see everything: a folder or a file could not be read, a
+// file was skipped, garvel.ini or the check log could not be written. Violators found
+// meanwhile are in the report all the same.
+inline constexpr int kBatchIncomplete = 3;
 
 struct BatchRequest {
   std::string ini_path;

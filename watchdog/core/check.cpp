@@ -11,14 +11,18 @@
 #include "platform/api/process_priority.h"
 #include "shared/signature/make_signature.h"
 #include "shared/text/codepage.h"
+#include "shared/text/printable.h"
 #include "shared/text/trim.h"
 #include "shared/text/upper_case.h"
+#include "shared/util/config_file_limit.h"
+#include "watchdog/core/remembered_key.h"
 
 namespace watchdog::core {
 
 namespace {
 
 using shared::ini::ProfileFile;
+using shared::text::Printable;
 using shared::text::Ru;
 
 constexpr char kChangesSection[] = "Config_changes";
@@ -30,6 +34,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 ProfileFile OpenConfig(const std::string& path) {
+  if (const auto size = platform::FileSize(path); size && *size > shared::kMaxConfigFileBytes)
+    return ProfileFile::FromText("");
   auto opened = ProfileFile::Open(path, ProfileFile::Mode::kReadOnly);
   if (opened) return std::move(*opened);
   return ProfileFile::FromText("");
@@ -177,13 +183,26 @@ void Watchdog::CheckFolder(size_t index, ResultTree& tree, const CheckHooks& hoo
     if (platform::ConnectDrive(drive, listed).ok())
       folder = drive;
     else
-      Tell(hooks, Ru("Не могу назначить ") + drive + "=" + listed);
+      Tell(hooks, Ru("Не могу назначить ") + drive + "=" + Printable(listed));
   }
 
-  std::vector<std::string> names = platform::ListVisibleFiles(folder);
+  platform::FolderListing listing = platform::ListFolder(folder);
+  if (listing.error) {
+    // Not "Неверный каталог": the files are there, the check cannot see them.
+    ++outcome.unreadable_folders;
+    const std::string text = Ru("Ошибка чтения каталога ") + Printable(listed) + " : " + Printable(listing.error->message);
+    Tell(hooks, text);
+    tree.Add(-1, text);
+    return;
+  }
+  for (const std::string& shown : listing.unnamed) {
+    ++outcome.not_checked;
+    tree.Add(-1, Ru("Файл с нечитаемым именем не проверен : ") + JoinPath(listed, shown));
+  }
+  std::vector<std::string> names = std::move(listing.files);
   if (settings_.delete_old) names = RemoveStaleFiles(listed, folder, std::move(names), tree, hooks);
   if (names.empty()) {
-    const std::string text = Ru("Неверный каталог ") + listed;
+    const std::string text = Ru("Неверный каталог ") + Printable(listed);
     Tell(hooks, text);
     tree.Add(-1, text);
     return;
@@ -193,7 +212,7 @@ void Watchdog::CheckFolder(size_t index, ResultTree& tree, const CheckHooks& hoo
   const int files = static_cast<int>(names.size());
   for (int j = 0; j < files; ++j) {
     ++outcome.files_checked;
-    if (CheckOneFile(listed, folder, names[static_cast<size_t>(j)], folder_node, tree, remembered))
+    if (CheckOneFile(listed, folder, names[static_cast<size_t>(j)], folder_node, tree, remembered, outcome))
       ++outcome.violators;
     if (hooks.progress)
       hooks.progress(CheckProgress{static_cast<int>(index) + 1, static_cast<int>(settings_.folders.size()), j + 1, files});
@@ -227,9 +246,10 @@ std::vector<std::string> Watchdog::RemoveStaleFiles(const std::string& listed, c
       const ProfileFile config = OpenConfig(path);
       std::string params[4];
       ReadParams(config, params);
-      remove = Ask(hooks, path + "\r\n" + Ru("Компьютер : ") + config.ReadString(kInfoSection, "Computer_Name", "") +
-                              Ru(",посл.регистрация : ") + config.ReadString(kInfoSection, "Record_Date", "") + " " +
-                              params[0] + " " + params[1] + " " + params[2] + " " + params[3] + "\r\n" +
+      remove = Ask(hooks, Printable(path) + "\r\n" + Ru("Компьютер : ") +
+                              Printable(config.ReadString(kInfoSection, "Computer_Name", "")) +
+                              Ru(",посл.регистрация : ") + Printable(config.ReadString(kInfoSection, "Record_Date", "")) +
+                              " " + Printable(params[0] + " " + params[1] + " " + params[2] + " " + params[3]) + "\r\n" +
                               Ru("Дата последнего изменения файла - ") +
                               shared::text::ShortDateLongTime(local, formats_) + "\r\n" +
                               Ru("Удалить файл конфигурации ?"));
@@ -255,15 +275,24 @@ std::vector<std::string> Watchdog::RemoveStaleFiles(const std::string& listed, c
 }
 
 bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder, const std::string& name,
-                            int& folder_node, ResultTree& tree, ProfileFile& remembered) {
+                            int& folder_node, ResultTree& tree, ProfileFile& remembered, CheckOutcome& outcome) {
   const std::string node_file = JoinPath(listed, name);
   std::string read_path = JoinPath(folder, name);
+  // Decided before the copy: such a file is not even copied.
+  if (const auto size = platform::FileSize(read_path); size && *size > shared::kMaxConfigFileBytes) {
+    ++outcome.not_checked;
+    tree.Add(-1, Ru("Файл слишком велик для файла конфигурации (") + std::to_string(*size) +
+                     Ru(" байт), не проверен : ") + node_file);
+    return false;
+  }
   std::string copy;
   if (settings_.use_work_dir) {
     copy = JoinPath(settings_.work_dir, name);
     if (platform::FileExists(copy)) (void)platform::RemoveFile(copy);
-    if (!platform::CopyFile(read_path, copy).ok())
+    if (!platform::CopyFile(read_path, copy).ok()) {
+      ++outcome.not_checked;
       tree.Add(-1, Ru("Ошибка копирования файла ") + name + Ru(" во временный каталог"));
+    }
     read_path = copy;
   }
   struct WorkCopy {
@@ -273,7 +302,13 @@ bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder
     }
   } work_copy{copy};
 
-  const ProfileFile config = OpenConfig(read_path);
+  auto opened = ProfileFile::Open(read_path, ProfileFile::Mode::kReadOnly);
+  if (!opened && platform::FileExists(read_path)) {
+    ++outcome.not_checked;
+    tree.Add(-1, Ru("Ошибка чтения файла ") + node_file + " : " + opened.error().message);
+    return false;
+  }
+  const ProfileFile config = opened ? std::move(*opened) : ProfileFile::FromText("");
   std::vector<std::string> lines = ReadChangeLines(config);
   if (!settings_.no_signature_check) {
     static const std::string kNoSignature = Ru("(Нет подписи)");
@@ -287,8 +322,12 @@ bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder
   const size_t equals = last.find('=');
   if (equals == std::string::npos) return false;
   const std::string key(shared::text::Trim(std::string_view(last).substr(0, equals)));
-  if (key == remembered.ReadString(folder, name, "")) return false;
-  remembered.WriteString(folder, name, key);
+  const std::string remembered_name = RememberedKey(name);
+  const std::string remembered_key = RememberedKey(key);
+  if (std::string_view(remembered_key).substr(0, shared::ini::kMaxValueLength) ==
+      remembered.ReadString(folder, remembered_name, ""))
+    return false;
+  remembered.WriteString(folder, remembered_name, remembered_key);
   const size_t blank = key.find(' ');
   const std::string day(shared::text::Trim(std::string_view(key).substr(0, blank == std::string::npos ? 0 : blank)));
 

@@ -44,6 +44,11 @@ struct CheckOutcome {
   int violators = 0;
   bool findings = false;  // the check added more than its start and end nodes
   int first_node = -1;    // the check's start node in the tree
+  // Folders that are there but could not be listed, and listed files that could not
+  // be checked (unreadable, too large, copy failed, a name without a code-page form);
+  // each has its node in the tree.
+  int unreadable_folders = 0;
+  int not_checked = 0;
   // Why garvel.ini or the check log could not be written; empty when both were.
   std::string write_error;
 };
@@ -79,7 +84,8 @@ class Watchdog {
   std::vector<std::string> RemoveStaleFiles(const std::string& listed, const std::string& folder,
                                             std::vector<std::string> names, ResultTree& tree, const CheckHooks& hooks);
   bool CheckOneFile(const std::string& listed, const std::string& folder, const std::string& name,
-                    int& folder_node, ResultTree& tree, shared::ini::ProfileFile& remembered);
+                    int& folder_node, ResultTree& tree, shared::ini::ProfileFile& remembered,
+                    CheckOutcome& outcome);
   shared::Status WriteLog(const ResultTree& tree) const;
   std::string Stamp() const;
 

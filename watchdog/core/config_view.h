@@ -21,7 +21,9 @@ struct ConfigView {
 };
 
 // Every section of the file in file order, each with "key : value" children (values
-// as the profile functions read them). Nothing for a file that does not exist.
+// as the profile functions read them, control characters shown as "\xNN"). Nothing
+// for a file that does not exist; one node saying why for a file that cannot be read
+// or is too large for a configuration file.
 std::vector<ViewNode> CfgFileNodes(const std::string& path);
 
 // The viewer for a result node: "Файл не найден" for a node without a file; otherwise

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "shared/text/printable.h"
 
 namespace watchdog::core {
 
@@ -29,7 +32,7 @@ enum ResultIcon {
 enum ResultMark { kNoMark = -1, kMarkFlagged = 4, kMarkRuleMatched = 12 };
 
 struct ResultNode {
-  std::string text;   // code page 1251
+  std::string text;   // code page 1251, one line: control characters are shown as "\xNN"
   int parent = -1;    // index of the parent node; -1 at the top
   int icon = kNoIcon;
   int mark = kNoMark;
@@ -39,8 +42,10 @@ struct ResultNode {
 
 class ResultTree {
  public:
-  int Add(int parent, std::string text, int icon = kNoIcon, int mark = kNoMark, std::string file = {}) {
-    nodes_.push_back(ResultNode{std::move(text), parent, icon, mark, std::move(file), false});
+  // Node texts carry names and lines of other computers' files; a control character
+  // among them would split the node's line in the log and the saved tree.
+  int Add(int parent, std::string_view text, int icon = kNoIcon, int mark = kNoMark, std::string file = {}) {
+    nodes_.push_back(ResultNode{shared::text::Printable(text), parent, icon, mark, std::move(file), false});
     return static_cast<int>(nodes_.size()) - 1;
   }
   ResultNode& operator[](int index) { return nodes_[static_cast<size_t>(index)]; }
