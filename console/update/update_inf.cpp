@@ -496,7 +496,9 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
       if (holding == kNoNode) {
         holding = model.AddChild(kNoNode, Ru("Неоприходованная техника"), archive::tree::kKindDepartment);
       }
-      const NodeHandle computer = model.AddChild(holding, GetNewName(file, naming), archive::tree::kKindComputer);
+      // The name is made of the file's values; a tab in it would shift the node's level in struct.
+      const NodeHandle computer =
+          model.AddChild(holding, Printable(GetNewName(file, naming)), archive::tree::kKindComputer);
       model.AddChild(computer, mac, kKindMac);
       model.SetChanged(true);
       ++new_computers;
