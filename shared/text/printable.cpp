@@ -82,7 +82,8 @@ std::string PrintableNative(std::string_view native) {
       continue;
     }
     std::string digits;
-    for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4) digits.insert(digits.begin(), kHex[rest & 0x0F]);
+    for (char32_t rest = code_point; rest != 0 || digits.size() < 4; rest >>= 4)
+      digits.insert(digits.begin(), kHex[rest & 0x0F]);
     out += "\\u" + digits;
   }
   return out;

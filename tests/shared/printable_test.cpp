@@ -41,14 +41,16 @@ TEST(PrintableNative, ConvertsWhatTheCodePageHoldsAndShowsTheOtherBytes) {
   const std::vector<Case> cases = {
       {"config-01", "config-01"},
       {"Конфигурация", Ru("Конфигурация")},
-      {"\xFF\xFE" "abc", "\\xFF\\xFEabc"},                  // not UTF-8 at all
-      {"caf\xE9", "caf\\xE9"},                              // Latin-1 as a file name
-      {"\xD0\x9A\xD0", Ru("К") + "\\xD0"},                 // a sequence cut short
-      {"\xC0\xAF", "\\xC0\\xAF"},                           // an overlong "/"
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                  // a surrogate
-      {"日本", "\\u65E5\\u672C"},                            // no code-page form
+      {"\xFF\xFE"
+       "abc",
+       "\\xFF\\xFEabc"},                    // not UTF-8 at all
+      {"caf\xE9", "caf\\xE9"},              // Latin-1 as a file name
+      {"\xD0\x9A\xD0", Ru("К") + "\\xD0"},  // a sequence cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},           // an overlong "/"
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"日本", "\\u65E5\\u672C"},           // no code-page form
       {"\xF0\x9F\x98\x80", "\\u1F600"},
-      {"\xC2\x85", "\\u0085"},                              // a C1 control
+      {"\xC2\x85", "\\u0085"},  // a C1 control
       {"\xC2\x98", "\\x98"},
       {"line\nbreak", "line\\x0Abreak"},
   };

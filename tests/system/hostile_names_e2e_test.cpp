@@ -60,9 +60,7 @@ void ExpectNoControlCharacters(const std::string& text, bool tabs_ok) {
 
 // Folders and files a test takes away from the program it runs: as root (who reads
 // everything) the programs run as "nobody", otherwise as the test's own user.
-std::string Unprivileged() {
-  return ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-}
+std::string Unprivileged() { return ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""; }
 void OpenToAll(const std::filesystem::path& root) {
   ::chmod(root.c_str(), 0777);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -106,15 +104,18 @@ std::vector<Hostile> OpenableNames() {
       {"escape sequence", "esc\x1B[2J", "esc\\x1B[2J", "PC-ESC", "PC-ESC"},
       {"percent first", "%41", "%41", "PC-PCT", "PC-PCT"},
       {"Cyrillic", "Бухгалтерия", "Бухгалтерия", Ru("ПК-БУХ"), "ПК-БУХ"},
-      {"very long", std::string(200, 'x') + "=" + std::string(49, 'y'), std::string(200, 'x') + "=" + std::string(49, 'y'),
-       "PC-LONG", "PC-LONG"},
+      {"very long", std::string(200, 'x') + "=" + std::string(49, 'y'),
+       std::string(200, 'x') + "=" + std::string(49, 'y'), "PC-LONG", "PC-LONG"},
   };
 }
 
 // Names that have no form in the programs' code page.
 std::vector<Hostile> UnnamedNames() {
   return {
-      {"not UTF-8", "\xFF\xFE" "bad", "\\xFF\\xFEbad", "PC-BAD", ""},
+      {"not UTF-8",
+       "\xFF\xFE"
+       "bad",
+       "\\xFF\\xFEbad", "PC-BAD", ""},
       {"Latin-1", "caf\xE9", "caf\\xE9", "PC-CAFE", ""},
       {"no code-page form", "日本", "\\u65E5\\u672C", "PC-JP", ""},
   };
@@ -138,8 +139,8 @@ class Watchdog {
     WriteBytes(ini_, ini);
   }
   test_support::RunResult Check(const std::string& as = "") const {
-    return test_support::RunCommand(as + "env HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(home_ + "/data") +
-                                    " " + Quote(GARVEL_BINARY) + " --batch --ini " + Quote(ini_) + " 2>/dev/null");
+    return test_support::RunCommand(as + "env HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(home_ + "/data") + " " +
+                                    Quote(GARVEL_BINARY) + " --batch --ini " + Quote(ini_) + " 2>/dev/null");
   }
   const std::string& folder() const { return folder_; }
   const std::string& ini() const { return ini_; }
@@ -203,7 +204,8 @@ TEST(GarvelHostileNames, UnusableNamesUnreadableFilesAndFoldersAndOversizedFiles
   WriteBytes(watchdog.folder() + "/good", AgentFile("PC-GOOD", MacOf(0), "good"));
   WriteBytes(watchdog.folder() + "/locked", AgentFile("PC-LOCKED", MacOf(1), "locked"));
   WriteBytes(watchdog.folder() + "/big", OversizedFile(MacOf(2)));
-  for (const Hostile& h : UnnamedNames()) WriteBytes(watchdog.folder() + "/" + h.name, AgentFile(h.computer, MacOf(3), "x"));
+  for (const Hostile& h : UnnamedNames())
+    WriteBytes(watchdog.folder() + "/" + h.name, AgentFile(h.computer, MacOf(3), "x"));
   watchdog.Settings({watchdog.folder(), closed});
   OpenToAll(watchdog.dir().path());
   ::chmod((watchdog.folder() + "/locked").c_str(), 0000);
@@ -221,12 +223,13 @@ TEST(GarvelHostileNames, UnusableNamesUnreadableFilesAndFoldersAndOversizedFiles
         << out;
     EXPECT_FALSE(Contains(out, h.computer)) << out;
   }
-  EXPECT_TRUE(Contains(out, "Ошибка чтения файла " + watchdog.folder() + "/locked : Cannot open file (Permission denied)"))
+  EXPECT_TRUE(
+      Contains(out, "Ошибка чтения файла " + watchdog.folder() + "/locked : Cannot open file (Permission denied)"))
       << out;
   EXPECT_FALSE(Contains(out, "PC-LOCKED")) << out;
   const std::string big = std::to_string(std::filesystem::file_size(watchdog.folder() + "/big"));
-  EXPECT_TRUE(Contains(out, "Файл слишком велик для файла конфигурации (" + big +
-                                " байт), не проверен : " + watchdog.folder() + "/big"))
+  EXPECT_TRUE(Contains(
+      out, "Файл слишком велик для файла конфигурации (" + big + " байт), не проверен : " + watchdog.folder() + "/big"))
       << out;
   EXPECT_FALSE(Contains(out, "Компьютер :BIG")) << out;
   EXPECT_TRUE(Contains(out, "Ошибка чтения каталога " + closed + " : Cannot read folder (Permission denied)")) << out;
@@ -340,7 +343,8 @@ TEST(UpdateHostileNames, UnreadableFilesAndFoldersAndOversizedFilesAreReportedAn
   EXPECT_TRUE(Contains(out, "Ошибка чтения файла locked : Cannot open file " + in + "/locked\n")) << out;
   EXPECT_FALSE(Contains(out, "->locked")) << "not a bad MAC address" << out;
   const std::string big = std::to_string(std::filesystem::file_size(in + "/big"));
-  EXPECT_TRUE(Contains(out, "Файл слишком велик для файла конфигурации (" + big + " байт), пропущен : " + in + "/big\n"))
+  EXPECT_TRUE(
+      Contains(out, "Файл слишком велик для файла конфигурации (" + big + " байт), пропущен : " + in + "/big\n"))
       << out;
   const std::string unreadable = "Ошибка чтения каталога " + closed + " : Cannot read folder (Permission denied)";
   EXPECT_TRUE(Contains(out, unreadable + "\n")) << out;

@@ -9,6 +9,7 @@
 
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
+#include "shared/util/config_file_limit.h"
 #include "tests/support/fleet/fleet_generator.h"
 #include "tests/support/temp_dir.h"
 
@@ -151,6 +152,38 @@ TEST(RunBatch, WritesTheCheckLogAsTheWindowDoes) {
   EXPECT_EQ(log.rfind("Проверка изменений конфигураций компьютеров v.1.08\r\n/opt/garvel/garvel\r\n\r\nНачало проверки ", 0),
             0u)
       << log;
+}
+
+TEST(RunBatch, ExitsWithThreeWhenTheCheckCouldNotSeeEverything) {
+  struct Case {
+    const char* name;
+    void (*prepare)(Fixture&);
+    const char* reported;  // in the report (UTF-8)
+  };
+  const std::vector<Case> cases = {
+      {"file above the limit",
+       [](Fixture& f) { WriteBytes(f.folder + "/big", std::string(shared::kMaxConfigFileBytes + 1, 'x')); },
+       "Файл слишком велик для файла конфигурации (1048577 байт), не проверен : "},
+      {"name that is not UTF-8", [](Fixture& f) { WriteBytes(f.folder + "/\xFF\xFE", "[Info]\r\n"); },
+       "Файл с нечитаемым именем не проверен : "},
+      {"check log that cannot be written", [](Fixture& f) { f.Ini("LOG_FileName=" + f.dir.File("none/garvel.log") + "\r\n"); },
+       "Окончание проверки"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.Ini("");
+    f.Fleet(2);
+    c.prepare(f);
+    const BatchRun run = f.Run();
+    EXPECT_EQ(run.exit_code, kBatchIncomplete);
+    EXPECT_EQ(run.outcome.violators, 2) << "the violators are reported all the same";
+    EXPECT_NE(BatchReport(run.tree).find(c.reported), std::string::npos) << BatchReport(run.tree);
+  }
+  Fixture sound;
+  sound.Ini("");
+  sound.Fleet(2);
+  EXPECT_EQ(sound.Run().exit_code, kBatchViolators);
 }
 
 TEST(BatchReport, GivesUtf8LinesWithTabsAndLineFeeds) {

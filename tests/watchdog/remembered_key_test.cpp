@@ -58,8 +58,8 @@ TEST(RememberedKey, EveryNameComesBackFromTheFileAsItWas) {
 
 TEST(RememberedKey, NamesThatReadBackAsTheyStandStayPlainKeys) {
   // So garvel.ini files of earlier checks keep their memory.
-  const std::vector<std::string> plain = {"00A0C9123456", Ru("Бухгалтерия"), "pc 01.ini", "a;b[c]",
-                                          "05.03.2004 09:07:03", "x'y\"z", "\x98\xFF"};
+  const std::vector<std::string> plain = {"00A0C9123456",        Ru("Бухгалтерия"), "pc 01.ini", "a;b[c]",
+                                          "05.03.2004 09:07:03", "x'y\"z",          "\x98\xFF"};
   for (const std::string& name : plain) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RememberedKey(name), name);
