@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/archive/console_core.h"
 #include "console/archive/run_state.h"
 #include "console/archive/tables.h"
 #include "console/update/batch.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
+#include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
 
 namespace console::update {
@@ -26,6 +29,45 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 constexpr shared::text::DateTime kNow{2024, 3, 5, 14, 7, 0, 0};
+
+struct NoSleep : archive::tree::Sleeper {
+  void Sleep(int) override {}
+};
+
+// The window's start goes on after a failed backup, with the warning among its
+// messages when [Setup] ShowBackupError asks for it; the failure is there either way.
+TEST(BatchBackup, WindowStartGoesOnAfterAFailedBackup) {
+  for (const bool show : {true, false}) {
+    SCOPED_TRACE(show);
+    TempDir dir;
+    const std::string program = dir.path().string() + "/";
+    std::filesystem::create_directories(program + "BASE/device.ba_/x");
+    ASSERT_TRUE(archive::CreateEmptyTables(program + "BASE/", kNow).ok());
+    WriteBytes(program + "ordla.ini", "[Program]\r\nMainProgram=" + program + "ordla " +
+                                          std::string(archive::kVersion) + "\r\n[Setup]\r\nShowBackupError=" +
+                                          (show ? "1" : "0") + "\r\n[Users]\r\nADMIN=0\r\n");
+    shared::FixedClock clock(kNow);
+    NoSleep sleeper;
+    test_support::FakeQuestions questions(false);
+    archive::ConsoleEnvironment environment;
+    environment.logon_name = "admin";
+    environment.computer_name = "pc1";
+    environment.lock_folder = program + "lock";
+    environment.defaults = archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
+    archive::ConsoleCore core(program, clock, sleeper, questions, environment);
+    const archive::CoreOutcome started = core.StartUp();
+    EXPECT_TRUE(started.go_on);
+    ASSERT_EQ(started.failures.size(), 1u);
+    EXPECT_NE(started.failures[0].find(program + "BASE/device.ba_\r\nCannot replace file (Is a directory)"),
+              std::string::npos);
+    const bool shown =
+        std::find(started.messages.begin(), started.messages.end(), started.failures[0]) != started.messages.end();
+    EXPECT_EQ(shown, show);
+    EXPECT_TRUE(core.tables().device().IsOpen());
+    EXPECT_FALSE(core.ProtectData()) << "a failed backup makes no failure of the run";
+    core.Close();
+  }
+}
 
 TEST(BatchBackup, FailedBackupAtTheStartIsReportedAndFailsTheRun) {
   struct Case {

@@ -6,6 +6,7 @@
 
 #include "platform/api/file_system.h"
 #include "platform/api/file_times.h"
+#include "tests/support/failing_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -51,12 +52,14 @@ TEST(CopyFile, FailureSaysWhyAndLeavesTheOldTarget) {
     std::string name;
     std::string from, to;  // relative to the test's folder
     std::string message;
+    rlim_t write_limit = RLIM_INFINITY;  // writes past it fail as on a full disk
   };
   const std::vector<Case> cases = {
       {"no source", "missing.dbf", "device.bak", "Cannot open file (No such file or directory)"},
       {"source is a folder", "folder", "device.bak", "Cannot read file (it is a folder)"},
       {"no target folder", "device.dbf", "none/device.bak", "Cannot create temporary file (No such file or directory)"},
       {"target is a folder", "device.dbf", "folder", "Cannot replace file (Is a directory)"},
+      {"write fails part way", "device.dbf", "device.bak", "Cannot write file (File too large)", kPiece / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +68,10 @@ TEST(CopyFile, FailureSaysWhyAndLeavesTheOldTarget) {
     WriteBytes(dir.File("device.bak"), "previous backup");
     std::filesystem::create_directories(dir.path() / "folder" / "x");
     const std::vector<std::string> before = FolderEntries(dir.path());
-    const shared::Status copied = CopyFile(dir.File(c.from), dir.File(c.to), CopyTime::kKeep);
+    const shared::Status copied = [&] {
+      const test_support::FileSizeLimit limit(c.write_limit);
+      return CopyFile(dir.File(c.from), dir.File(c.to), CopyTime::kKeep);
+    }();
     ASSERT_FALSE(copied.ok());
     EXPECT_EQ(copied.error().message, c.message);
     EXPECT_EQ(ReadBytes(dir.File("device.bak")), "previous backup");
