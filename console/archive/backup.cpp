@@ -80,6 +80,8 @@ bool ArchiveBackup::SubBackup(const std::string& source, std::string_view extens
   const bool rename = name.find(".ba", 1) != std::string_view::npos && extension.starts_with(".ba");
   if (rename) {
     if (const shared::Status renamed = platform::RenameReplacing(source, target); !renamed) {
+      // Another console starting at the same moment took this step first.
+      if (!platform::FileExists(source) && platform::FileExists(target)) return false;
       Fail(Translate(1007) + " " + source + " > " + target, source, target, renamed.error().message);
       return false;
     }
