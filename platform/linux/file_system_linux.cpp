@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,7 @@ using linux_io::WriteAll;
 constexpr off_t kMaxReadSize = 512L * 1024 * 1024;
 // Large enough for copies at the disk's speed, small enough that a copy of any size
 // runs in bounded memory.
-constexpr size_t kCopyPiece = 1024 * 1024;
+constexpr off_t kCopyPiece = 1024 * 1024;
 
 std::string Native(const std::string& path) { return shared::text::Cp1251ToUtf8(path); }
 
@@ -180,8 +181,11 @@ Status CopyFile(const std::string& from, const std::string& to, CopyTime time) {
   auto target = StreamedReplacement::Begin(to);
   if (!target.ok()) return target.error();
   const std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
-  for (off_t offset = 0;;) {
-    const ssize_t n = ::pread(in.fd, buffer.get(), kCopyPiece, offset);
+  // The length the file had at the start: a file that another console keeps appending
+  // to (the shared work log) is not followed for ever.
+  for (off_t offset = 0; offset < st.st_size;) {
+    const size_t wanted = static_cast<size_t>(std::min<off_t>(st.st_size - offset, kCopyPiece));
+    const ssize_t n = ::pread(in.fd, buffer.get(), wanted, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return SystemError("Cannot read file", from);
