@@ -24,3 +24,5 @@ start=$(date +%s%N)
 end=$(date +%s%N)
 echo "whole agent run on this machine: $(( (end - start) / 1000000 )) ms (about 5000 ms of it the clock measurement)"
 rm -rf "$demo"
+# The daily backup of a device table above 1 GB by the real console (peak memory, dbfread check).
+bench/backup_bench.sh

@@ -29,23 +29,31 @@ class ArchiveBackup {
  public:
   ArchiveBackup(const shared::Clock& clock, BackupOptions options, LogLine log);
 
-  // The daily backup of one file.
-  void Backup(const std::string& file);
+  // The daily backup of one file; false when one of its copies or renames failed.
+  bool Backup(const std::string& file);
   // One backup copy of `source` beside it under `extension`; true when it was made.
   // With `daily`, a target already written today is left alone.
   bool SubBackup(const std::string& source, std::string_view extension, bool daily);
 
   // Backup warnings for the user, when they are to be shown; the caller shows them.
   const std::vector<std::string>& warnings() const { return warnings_; }
-  void ClearWarnings() { warnings_.clear(); }
+  // Every failure with its reason, whether shown or not: a run without a window
+  // reports them and ends with an error.
+  const std::vector<std::string>& failures() const { return failures_; }
+  void ClearWarnings() {
+    warnings_.clear();
+    failures_.clear();
+  }
 
  private:
-  void Fail(const std::string& log_line, const std::string& source, const std::string& target);
+  void Fail(const std::string& log_line, const std::string& source, const std::string& target,
+            const std::string& reason);
 
   const shared::Clock& clock_;
   BackupOptions options_;
   LogLine log_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace console::archive

@@ -62,6 +62,7 @@ CoreOutcome ConsoleCore::StartUp() {
 
   for (const std::string& file : settings_->DailyBackupFiles()) backup_->Backup(file);
   pending_messages_.insert(pending_messages_.end(), backup_->warnings().begin(), backup_->warnings().end());
+  outcome.failures = backup_->failures();
   backup_->ClearWarnings();
 
   if (state_.access_level > kReadOnly) {

@@ -43,6 +43,10 @@ struct CoreOutcome {
   // First activation only: [Version_info] NextDate lies before today (the about box
   // is due when the program-site menu item is visible).
   bool about_box_due = false;
+  // Failures that do not stop the start (the backups'): the window shows those among
+  // `messages` that [Setup] ShowBackupError lets through; a batch run reports them all
+  // and ends with an error.
+  std::vector<std::string> failures;
 };
 
 class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {

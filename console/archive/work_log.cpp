@@ -4,6 +4,7 @@
 
 #include "console/archive/backup.h"
 #include "platform/api/file_system.h"
+#include "platform/api/file_times.h"
 #include "shared/text/date_time.h"
 #include "shared/text/upper_case.h"
 
@@ -82,10 +83,13 @@ bool WorkLog::RotateIfLarger(ArchiveBackup& backup) {
   if (!size || *size <= static_cast<std::uint64_t>(limit_mib_) * kMebibyte) return false;
   suspended_ = true;
   Close();
-  backup.Backup(path_);
-  (void)platform::RemoveFile(path_);
+  // The log goes only once its backup holds it: a failed or stale backup keeps it,
+  // to be rotated at a later start.
+  const bool backed_up =
+      backup.Backup(path_) && platform::FileTimeOf(ChangeFileExt(path_, ".bak")) == platform::FileTimeOf(path_);
+  if (backed_up) (void)platform::RemoveFile(path_);
   suspended_ = false;
-  return true;
+  return backed_up;
 }
 
 }  // namespace console::archive

@@ -71,7 +71,7 @@ class WorkLog {
 
   // A log larger than the limit is closed, backed up and deleted; the next line
   // starts a new one. Lines logged meanwhile (the backup's own) are dropped. True
-  // when it rotated.
+  // when it rotated; a log whose backup failed is kept.
   bool RotateIfLarger(ArchiveBackup& backup);
 
  private:

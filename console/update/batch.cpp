@@ -1,5 +1,6 @@
 #include "console/update/batch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -461,9 +462,17 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   const archive::CoreOutcome started = core.StartUp();
   if (!started.go_on) {
     PrintLines(err, started.messages);
+    PrintLines(err, started.failures);
     return kBatchFailure;
   }
-  PrintLines(out, started.messages);
+  for (const std::string& message : started.messages) {
+    if (std::find(started.failures.begin(), started.failures.end(), message) == started.failures.end()) {
+      out << Cp1251ToUtf8(message) << "\n";
+    }
+  }
+  // A failed backup does not stop the command, as it does not stop the window's start,
+  // but the run reports it and does not end as a success.
+  PrintLines(err, started.failures);
   int result = kBatchSuccess;
   const archive::CoreOutcome activated = core.FirstActivation();
   PrintLines(out, activated.messages);
@@ -488,6 +497,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   }
   const archive::CoreOutcome closed = core.Close();
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);
+  if (!started.failures.empty()) result = kBatchFailure;
   return result;
 }
 

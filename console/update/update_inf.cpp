@@ -324,8 +324,9 @@ void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files)
       protocol_.push_back(line);
       Log(line);
     }
-    if (!platform::CopyFile(source + name, target)) {
-      Log(T(4308, "Ошибка копирования файла ") + name + Translate(4307, Ru(" во временный каталог")));
+    if (const shared::Status copied = platform::CopyFile(source + name, target); !copied) {
+      Log(T(4308, "Ошибка копирования файла ") + name + Translate(4307, Ru(" во временный каталог")) + ": " +
+          copied.error().message);
     }
   }
 }

@@ -37,8 +37,14 @@ Status CreateFolder(const std::string& path);
 Status RemoveFile(const std::string& path);
 // Size in bytes; nothing when the file does not exist or is a folder.
 std::optional<std::uint64_t> FileSize(const std::string& path);
-// Copies a file over whatever stands at `to`, safely as ReplaceFile.
-Status CopyFile(const std::string& from, const std::string& to);
+enum class CopyTime {
+  kNew,   // the copy is modified now
+  kKeep,  // the copy gets the source's modification time (the backups compare them)
+};
+// Copies a file over whatever stands at `to`, safely as ReplaceFile: the copy appears
+// whole under its name or not at all, and a failure leaves the old target. The content
+// goes through in pieces, so files of any size are copied in bounded memory.
+Status CopyFile(const std::string& from, const std::string& to, CopyTime time = CopyTime::kNew);
 
 // A file held open by its one writer: while it is held, a second HeldFile on the same
 // file and ReplaceFile fail; readers are never blocked. The hold moves with the

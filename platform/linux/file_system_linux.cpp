@@ -3,11 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
+#include "platform/api/file_times.h"
+#include "platform/api/streamed_replace.h"
 #include "platform/linux/fd_io.h"
 #include "shared/text/codepage.h"
 
@@ -18,6 +23,9 @@ using shared::Error;
 using linux_io::WriteAll;
 
 constexpr off_t kMaxReadSize = 512L * 1024 * 1024;
+// Large enough for copies at the disk's speed, small enough that a copy of any size
+// runs in bounded memory.
+constexpr off_t kCopyPiece = 1024 * 1024;
 
 std::string Native(const std::string& path) { return shared::text::Cp1251ToUtf8(path); }
 
@@ -163,10 +171,40 @@ std::optional<std::uint64_t> FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-Status CopyFile(const std::string& from, const std::string& to) {
-  auto content = ReadWholeFile(from);
-  if (!content.ok()) return content.error();
-  return ReplaceFile(to, *content);
+Status CopyFile(const std::string& from, const std::string& to, CopyTime time) {
+  Fd in(::open(Native(from).c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return SystemError("Cannot open file", from);
+  struct stat st{};
+  if (::fstat(in.fd, &st) != 0) return SystemError("Cannot read file", from);
+  if (S_ISDIR(st.st_mode)) return Error{"Cannot read file (it is a folder)", from};
+  (void)::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  auto target = StreamedReplacement::Begin(to);
+  if (!target.ok()) return target.error();
+  const std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
+  // The length the file had at the start: a file that another console keeps appending
+  // to (the shared work log) is not followed for ever.
+  for (off_t offset = 0; offset < st.st_size;) {
+    const size_t wanted = static_cast<size_t>(std::min<off_t>(st.st_size - offset, kCopyPiece));
+    const ssize_t n = ::pread(in.fd, buffer.get(), wanted, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("Cannot read file", from);
+    }
+    if (n == 0) break;
+    if (Status written = target->Write(std::string_view(buffer.get(), static_cast<size_t>(n))); !written) {
+      return written;
+    }
+    offset += n;
+    CrashPoint("copy.after_piece");
+  }
+  if (Status committed = target->Commit(); !committed) return committed;
+  if (time == CopyTime::kKeep) {
+    // The time the source had when the copy began: a source changed meanwhile then
+    // differs from its copy, and the next backup copies it again.
+    return SetFileTimeOf(to, FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                      static_cast<std::int32_t>(st.st_mtim.tv_nsec)});
+  }
+  return Status::Ok();
 }
 
 Result<HeldFile> HeldFile::Acquire(const std::string& path) {

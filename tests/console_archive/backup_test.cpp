@@ -178,15 +178,14 @@ TEST(SubBackup, FailureIsLoggedAndShownOnlyWhenConfigured) {
     ArchiveBackup backup(clock, {2, show}, [&](const std::string& line) { log.push_back(line); });
     EXPECT_FALSE(backup.SubBackup(file, ".bak", false));
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], shared::text::Ru("Ошибка создания ") + dir.File("struct.bak"));
-    if (show) {
-      ASSERT_EQ(backup.warnings().size(), 1u);
-      EXPECT_EQ(backup.warnings()[0], "Backup warning :\r\n" + shared::text::Ru("Ошибка создания резервной копии") +
-                                          shared::text::Ru("\r\nИз ") + file + shared::text::Ru("\r\nВ ") +
-                                          dir.File("struct.bak"));
-    } else {
-      EXPECT_TRUE(backup.warnings().empty());
-    }
+    EXPECT_EQ(log[0], shared::text::Ru("Ошибка создания ") + dir.File("struct.bak") +
+                          ": Cannot replace file (Is a directory)");
+    const std::string warning = "Backup warning :\r\n" + shared::text::Ru("Ошибка создания резервной копии") +
+                                shared::text::Ru("\r\nИз ") + file + shared::text::Ru("\r\nВ ") +
+                                dir.File("struct.bak") + "\r\nCannot replace file (Is a directory)";
+    // Shown or not, the failure is there for a run without a window to report.
+    EXPECT_EQ(backup.failures(), std::vector<std::string>{warning});
+    EXPECT_EQ(backup.warnings(), show ? std::vector<std::string>{warning} : std::vector<std::string>{});
   }
 }
 
