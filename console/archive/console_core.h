@@ -43,6 +43,8 @@ struct CoreOutcome {
   // First activation only: [Version_info] NextDate lies before today (the about box
   // is due when the program-site menu item is visible).
   bool about_box_due = false;
+  // Close only: the tree had to be saved and was not (the messages say why).
+  bool failed = false;
 };
 
 class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
@@ -103,6 +105,8 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   void TakeMessages(CoreOutcome& outcome);
   void RefreshTableState();
   void Migrate();
+  // Temporary files of safe replacements whose writer was killed go, with a log line.
+  void RemoveAbandonedTemporaries();
 
   std::string program_folder_;
   const shared::Clock& clock_;

@@ -9,6 +9,7 @@
 #include "console/archive/tree/tree_model.h"
 #include "console/archive/tree/tree_store.h"
 #include "platform/api/file_system.h"
+#include "platform/api/process_lock.h"
 #include "shared/text/codepage.h"
 #include "tests/support/failing_writer.h"
 #include "tests/support/temp_dir.h"
@@ -233,7 +234,9 @@ TEST(TreeStore, SaveAndReloadIsByteExact) {
   EXPECT_EQ(ReadBytes(dir.File("struct")), structure);
   EXPECT_EQ(ReadBytes(dir.File("image")), image);
   EXPECT_EQ(ReadBytes(dir.File("add_Data")), comments);
-  EXPECT_EQ(test_support::FolderEntries(dir.path()), (std::vector<std::string>{"add_Data", "image", "struct"}));
+  // Beside the three files only the lock file of the base folder stays.
+  EXPECT_EQ(test_support::FolderEntries(dir.path()),
+            (std::vector<std::string>{"add_Data", "image", "struct", "struct.lck"}));
 }
 
 TEST(TreeStore, GoodLoadKeepsAnEarlierFailureOfTheRun) {
@@ -301,9 +304,15 @@ TEST(TreeStore, WaitsThirtySecondsForAnotherConsolesTmp) {
       TempDir dir;
       Console c(dir.path().string());
       (void)c.store.SetupTreeNode(true);
+      // The other console is alive: it holds the lock of the base folder while its
+      // ".tmp" file stands.
+      auto other = platform::ProcessLock::TryAcquire(dir.File("struct.lck"));
+      ASSERT_TRUE(other.ok() && other->held());
       WriteBytes(dir.File("image.tmp"), "x");
       c.sleeper.on_sleep = [&](int n) {
-        if (n == test.removed_after) (void)platform::RemoveFile(dir.File("image.tmp"));
+        if (n != test.removed_after) return;
+        (void)platform::RemoveFile(dir.File("image.tmp"));
+        other->Release();
       };
       const TreeOutcome outcome = c.store.SetupTreeNode(load);
       EXPECT_EQ(c.sleeper.sleeps, test.sleeps);
