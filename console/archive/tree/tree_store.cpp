@@ -150,7 +150,9 @@ bool TreeStore::Recover(TreeOutcome& outcome) {
         if (status && platform::FileExists(old)) step(platform::RemoveFile(old));
         journal_.Log(Ru("Завершена прерванная запись дерева: ") + f);
       } else if (plain[i]) {
-        if (xxx[i]) step(platform::RemoveFile(old));
+        if (!xxx[i]) continue;
+        step(platform::RemoveFile(old));
+        journal_.Log(Ru("Удалена копия прерванной записи дерева ") + old);
       } else if (xxx[i]) {
         step(platform::RenameFile(old, f));
         journal_.Log(Ru("Файл ") + f + Ru(" восстановлен из копии ") + old);
