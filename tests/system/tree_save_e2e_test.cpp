@@ -281,6 +281,30 @@ TEST(TreeSaveEndToEnd, TemporariesOfKilledRunsGoAtTheNextStart) {
   for (const std::string& path : kept) EXPECT_EQ(ReadBytes(path), "mine") << path;
 }
 
+TEST(TreeSaveEndToEnd, UpdateWhoseTreeCannotBeSavedEndsWithAFailure) {
+  TempDir root;
+  const std::vector<FleetFile> fleet = Fleet(21, 3);
+  const std::string folder = (root.path() / "fleet").string() + "/";
+  test_support::fleet::WriteFleet(folder, fleet);
+  Console console(root.path(), "program", "");
+  ASSERT_EQ(console.Ordla({"create-base"}).status, 0) << console.Err();
+  const std::string base = console.program() + "BASE/";
+  // A folder where the save wants to write its first ".tmp" file.
+  std::filesystem::create_directory(base + "struct.tmp");
+
+  const auto failed = console.Ordla({"update", "--no-workdir", folder});
+  EXPECT_EQ(failed.status, 1) << failed.output;
+  EXPECT_TRUE(Contains(console.Err(), "the structure tree was not saved")) << console.Err();
+  EXPECT_FALSE(std::filesystem::exists(base + "struct"));
+
+  // Once the way is free the next update puts the computers into the tree.
+  std::filesystem::remove(base + "struct.tmp");
+  const auto next = console.Ordla({"update", "--no-workdir", folder});
+  ASSERT_EQ(next.status, 0) << next.output << console.Err();
+  const auto tree = TreeOf(base);
+  for (const FleetFile& file : fleet) EXPECT_EQ(tree.count(file.mac), 1u) << file.mac;
+}
+
 TEST(TreeSaveEndToEnd, TwoUpdatesStartedTogetherKeepEveryComputerOfBoth) {
   constexpr int kRounds = 3;
   constexpr int kComputers = 20;
@@ -312,14 +336,17 @@ TEST(TreeSaveEndToEnd, TwoUpdatesStartedTogetherKeepEveryComputerOfBoth) {
       ++employees[shared::text::UpperCaseConsole(employee)];
     }
   }
-  one.WithTree([&](TreeModel& model) {
-    const NodeHandle department = model.AddChild(kNoNode, "Staff", kKindDepartment);
-    for (const auto& [mac, employee] : employee_of) model.AddChild(department, employee, kKindEmployee);
-  });
 
+  // The first round meets a fresh base folder without a tree; then the employees come.
   std::set<std::string> expected;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
+    if (round == 1) {
+      one.WithTree([&](TreeModel& model) {
+        const NodeHandle department = model.AddChild(kNoNode, "Staff", kKindDepartment);
+        for (const auto& [mac, employee] : employee_of) model.AddChild(department, employee, kKindEmployee);
+      });
+    }
     const std::string folder_one = (root.path() / ("one-" + std::to_string(round))).string() + "/";
     const std::string folder_two = (root.path() / ("two-" + std::to_string(round))).string() + "/";
     test_support::fleet::WriteFleet(folder_one, fleets[2 * round]);
@@ -354,7 +381,10 @@ TEST(TreeSaveEndToEnd, TwoUpdatesStartedTogetherKeepEveryComputerOfBoth) {
       ASSERT_EQ(tree.count(mac), 1u);
       ASSERT_EQ(tree.at(mac).size(), 1u);  // one MAC node, never two
       const auto employee = employee_of.find(mac);
-      if (employee != employee_of.end() && employees.at(shared::text::UpperCaseConsole(employee->second)) == 1) {
+      if (round == 0) {
+        EXPECT_EQ(tree.at(mac).front(), Ru("Неоприходованная техника"));
+      } else if (employee != employee_of.end() &&
+                 employees.at(shared::text::UpperCaseConsole(employee->second)) == 1) {
         EXPECT_EQ(tree.at(mac).front(), employee->second);
       }
     }
