@@ -801,10 +801,16 @@ TEST(TreeStore, SaveOverAnotherConsolesSaveMakesTheOwnComputersAgain) {
   Console b(dir.path().string());
   ASSERT_TRUE(a.store.SetupTreeNode(true).ok);
   ASSERT_TRUE(b.store.SetupTreeNode(true).ok);
-  // B's update finds two computers (one of them A's too) and saves first.
+  std::map<std::string, std::filesystem::file_time_type> times;
+  for (const char* name : {"struct", "image", "add_Data"}) times[name] = std::filesystem::last_write_time(dir.File(name));
+  // B's update finds two computers (one of them A's too) and saves first, within the
+  // same tick of the clock of the files.
   AddNewComputer(b.store, b.model, "B-1", "0050BA0000B1");
   AddNewComputer(b.store, b.model, "Both", "0050BA0000AB");
   ASSERT_TRUE(b.store.SetupTreeNode(false).ok);
+  for (const auto& [name, time] : times) std::filesystem::last_write_time(dir.File(name), time);
+  a.clock.Set({2004, 3, 5, 14, 8, 0});
+  EXPECT_EQ(a.store.CheckCurrentConfig(), TreeStore::Refresh::kAskReload);
   // A's update adds its own and places one of them.
   AddNewComputer(a.store, a.model, "A-1", "0050BA0000A1");
   AddNewComputer(a.store, a.model, "A-2", "0050BA0000A2");
