@@ -364,7 +364,6 @@ TreeOutcome TreeStore::Save() {
     // changes are made again on its tree, or the save is refused.
     if (model_.revision() != covered_revision_) {
       const std::string message =
-          Translate(1048) +
           Ru("Структуру предприятия сохранила другая консоль после того, как эта ее загрузила.\r\n"
              "Изменения этой консоли не сохранены, чтобы не затереть чужие; данные защищены от записи.");
       host_.SetReadOnly();
