@@ -5,7 +5,9 @@
 #include "console/archive/users.h"
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
+#include "platform/api/abandoned_temporaries.h"
 #include "platform/api/user_folders.h"
+#include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
 
 namespace console::archive {
@@ -59,6 +61,7 @@ CoreOutcome ConsoleCore::StartUp() {
   log_->RotateIfLarger(*backup_);
   log_ready_ = true;
   for (const std::string& line : std::exchange(pending_lines_, {})) (void)log_->Log(line);
+  if (state_.access_level == kFullControl) RemoveAbandonedTemporaries();
 
   for (const std::string& file : settings_->DailyBackupFiles()) backup_->Backup(file);
   pending_messages_.insert(pending_messages_.end(), backup_->warnings().begin(), backup_->warnings().end());
@@ -115,6 +118,18 @@ CoreOutcome ConsoleCore::StartUp() {
   return outcome;
 }
 
+void ConsoleCore::RemoveAbandonedTemporaries() {
+  std::vector<std::string> folders = {program_folder_};
+  const std::string base = util::IncludeBackslash(settings_->base_folder());
+  if (base != program_folder_) folders.push_back(base);
+  for (const std::string& folder : folders) {
+    for (const platform::AbandonedTemporary& removed : platform::RemoveAbandonedTemporaries(folder)) {
+      Log(shared::text::Ru("Удален временный файл прерванной записи ") + folder + removed.name + " (" +
+          std::to_string(removed.size) + shared::text::Ru(" байт)"));
+    }
+  }
+}
+
 CoreOutcome ConsoleCore::FirstActivation() {
   CoreOutcome outcome;
   if (state_.new_version) {
@@ -157,7 +172,10 @@ void ConsoleCore::Migrate() {
 
 CoreOutcome ConsoleCore::Close() {
   CoreOutcome outcome;
-  if (store_ && store_->CheckCurrentConfig() == tree::TreeStore::Refresh::kAskReload) {
+  // Changes the save can make again over another console's tree need no question:
+  // the save loads that tree and makes them again.
+  if (store_ && !store_->HasReplayableChanges() &&
+      store_->CheckCurrentConfig() == tree::TreeStore::Refresh::kAskReload) {
     tree::TreeOutcome refreshed = store_->AnswerRefresh(questions_.Confirm(tree::TreeStore::RefreshQuestion()));
     outcome.messages.insert(outcome.messages.end(), refreshed.messages.begin(), refreshed.messages.end());
   }
@@ -168,6 +186,7 @@ CoreOutcome ConsoleCore::Close() {
     } else {
       tree::TreeOutcome saved = store_->SetupTreeNode(false);
       outcome.messages.insert(outcome.messages.end(), saved.messages.begin(), saved.messages.end());
+      outcome.failed = saved.failed;
     }
     if (!ProtectData() && !state_.multi_user) {
       if (!tables_->PurgeAndPack()) state_.failure = true;

@@ -47,6 +47,8 @@ struct CoreOutcome {
   // `messages` that [Setup] ShowBackupError lets through; a batch run reports them all
   // and ends with an error.
   std::vector<std::string> failures;
+  // Close only: the tree had to be saved and was not (the messages say why).
+  bool failed = false;
 };
 
 class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
@@ -107,6 +109,8 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   void TakeMessages(CoreOutcome& outcome);
   void RefreshTableState();
   void Migrate();
+  // Temporary files of safe replacements whose writer was killed go, with a log line.
+  void RemoveAbandonedTemporaries();
 
   std::string program_folder_;
   const shared::Clock& clock_;

@@ -1,12 +1,15 @@
 #include "console/update/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
+#include "console/archive/tree/tree_changes.h"
 #include "console/update/additional_import.h"
 #include "console/update/inventory.h"
 #include "console/update/log_search.h"
@@ -87,8 +90,9 @@ class BatchQuestions : public archive::Questions {
   Rule rule_;
 };
 
-struct NoSleep : archive::tree::Sleeper {
-  void Sleep(int) override {}
+// Another console's save of the tree is waited for in real time, as the window does.
+struct RealSleep : archive::tree::Sleeper {
+  void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 bool FolderWritable(const std::string& folder) {
@@ -411,7 +415,10 @@ int RunPlace(archive::ConsoleCore& core, BatchQuestions& questions, std::ostream
   const std::string working_folder = work_dir.empty() ? core.settings().program_folder() : work_dir;
   (void)util::ForceFolders(working_folder);
   questions.set_answer(true);
-  const MoveCommandOutcome moved = MoveCommand(core.model(), rows, rules, questions, protocol, working_folder);
+  MoveCommandOutcome moved;
+  archive::tree::RecordPlacement(core.store(), core.model(), [&] {
+    moved = MoveCommand(core.model(), rows, rules, questions, protocol, working_folder);
+  });
   questions.set_answer(false);
   PrintLines(out, protocol);
   out << Cp1251ToUtf8(PlacementText(kMsgPlacedCount)) << " " << moved.pass.placed << "\n";
@@ -456,7 +463,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
 
   const shared::Clock& clock = system.clock ? *system.clock : platform::SystemClock();
   if (parsed.command == "create-base") return RunCreateBase(home, clock, out, err);
-  NoSleep sleeper;
+  RealSleep sleeper;
   BatchQuestions questions(out);
   archive::ConsoleCore core(home, clock, sleeper, questions, system.environment);
   const archive::CoreOutcome started = core.StartUp();
@@ -496,6 +503,10 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }
   const archive::CoreOutcome closed = core.Close();
+  if (closed.failed && result == kBatchSuccess) {
+    err << "ordla --batch " << parsed.command << ": the structure tree was not saved\n";
+    result = kBatchFailure;
+  }
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);
   if (!started.failures.empty()) result = kBatchFailure;
   return result;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/archive/tables.h"
+#include "console/archive/tree/tree_changes.h"
 #include "console/update/placement.h"
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
@@ -236,7 +237,10 @@ Status TUpdateInf::StartUpdate() {
     protocol_.push_back(T(4310, "Упаковка базы данных.."));
     PackDevice();
     PlacementRules rules = PlacementRules::FromSettings(core_.settings().values().new_comp_distrib);
-    const MoveOutcome moved = MoveData(core_.model(), core_.tables().device(), rules, questions_, protocol_);
+    MoveOutcome moved;
+    archive::tree::RecordPlacement(core_.store(), core_.model(), [&] {
+      moved = MoveData(core_.model(), core_.tables().device(), rules, questions_, protocol_);
+    });
     counters_.placed = moved.placed;
     Report();
   }
@@ -493,14 +497,8 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     Log(loaded + " " + mac);
 
     if (known.insert(mac).second) {
-      NodeHandle holding = model.First();
-      if (holding == kNoNode) {
-        holding = model.AddChild(kNoNode, Ru("Неоприходованная техника"), archive::tree::kKindDepartment);
-      }
       // The name is made of the file's values; a tab in it would shift the node's level in struct.
-      const NodeHandle computer =
-          model.AddChild(holding, Printable(GetNewName(file, naming)), archive::tree::kKindComputer);
-      model.AddChild(computer, mac, kKindMac);
+      archive::tree::AddNewComputer(core_.store(), model, Printable(GetNewName(file, naming)), mac);
       model.SetChanged(true);
       ++new_computers;
     }

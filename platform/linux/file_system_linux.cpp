@@ -14,6 +14,7 @@
 #include "platform/api/file_times.h"
 #include "platform/api/streamed_replace.h"
 #include "platform/linux/fd_io.h"
+#include "platform/linux/replacement_temporary.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -79,24 +80,20 @@ std::string FolderOf(const std::string& native) {
 }
 
 // Writes the content to a new temporary file beside `native`, flushed and with the
-// permissions of the file it is going to replace. The caller renames it.
-Result<int> WriteTemporary(const std::string& native, const std::string& path, std::string_view content,
-                           bool lock_it) {
-  const std::string folder = FolderOf(native);
-  const size_t slash = native.rfind('/');
-  const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  Fd fd(::mkostemp(name.data(), O_CLOEXEC));
-  if (fd.fd < 0) return SystemError("Cannot create temporary file", path);
-  const std::string temp(name.data());
+// permissions of the file it is going to replace, and renames it over the file. The
+// temporary is locked from its creation on, so that a clean-up at another program's
+// start never takes it for abandoned; the descriptor returned keeps that lock on what
+// is now the file under the path.
+Result<int> WriteTemporary(const std::string& native, const std::string& path, std::string_view content) {
+  auto created = linux_io::CreateLockedTemporary(native, path);
+  if (!created.ok()) return created.error();
+  Fd fd(created->fd);
+  const std::string temp = created->name;
   auto fail = [&](const char* what) -> Result<int> {
     const int code = errno;
     ::unlink(temp.c_str());
     return SystemError(what, path, code);
   };
-  if (lock_it && ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) return fail("Cannot lock temporary file");
   struct stat old{};
   const mode_t mode = ::stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   if (::fchmod(fd.fd, mode) != 0) return fail("Cannot set file permissions");
@@ -104,7 +101,7 @@ Result<int> WriteTemporary(const std::string& native, const std::string& path, s
   if (::fsync(fd.fd) != 0) return fail("Cannot flush file");
   if (::rename(temp.c_str(), native.c_str()) != 0) return fail("Cannot replace file");
   // Make the rename itself durable.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::open(FolderOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd >= 0) ::fsync(dir.fd);
   return fd.Take();
 }
@@ -149,7 +146,7 @@ Status ReplaceFile(const std::string& path, std::string_view content) {
   auto old = LockExisting(native, path);
   if (!old.ok()) return old.error();
   const Fd old_lock(*old);
-  auto temp = WriteTemporary(native, path, content, false);
+  auto temp = WriteTemporary(native, path, content);
   if (!temp.ok()) return temp.error();
   ::close(*temp);
   return Status::Ok();
@@ -232,7 +229,7 @@ Result<HeldFile> HeldFile::Create(const std::string& path, std::string_view cont
   auto old = LockExisting(native, path);
   if (!old.ok()) return old.error();
   const Fd old_lock(*old);
-  auto fd = WriteTemporary(native, path, content, true);
+  auto fd = WriteTemporary(native, path, content);
   if (!fd.ok()) return fd.error();
   return HeldFile(path, *fd);
 }
@@ -261,7 +258,7 @@ void HeldFile::Release() {
 Result<std::string> HeldFile::Read() const { return ReadAllFrom(static_cast<int>(handle_), path_); }
 
 Status HeldFile::Replace(std::string_view content) {
-  auto fd = WriteTemporary(Native(path_), path_, content, true);
+  auto fd = WriteTemporary(Native(path_), path_, content);
   if (!fd.ok()) return fd.error();
   Release();
   handle_ = *fd;

@@ -10,6 +10,7 @@
 
 #include "platform/api/streamed_replace.h"
 #include "platform/linux/fd_io.h"
+#include "platform/linux/replacement_temporary.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -45,18 +46,15 @@ shared::Result<StreamedReplacement> StreamedReplacement::Begin(const std::string
     if (code == EWOULDBLOCK) return Error{"File is in use by another program", path};
     return SystemError("Cannot lock file", path, code);
   }
-  const size_t slash = native.rfind('/');
-  const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  const std::string pattern = FolderOf(native) + "/." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int code = errno;
+  // The temporary is locked from its creation on, so that a clean-up at another
+  // program's start never takes it for abandoned while the pieces are being written.
+  auto created = linux_io::CreateLockedTemporary(native, path);
+  if (!created.ok()) {
     if (old_lock >= 0) ::close(old_lock);
-    return SystemError("Cannot create temporary file", path, code);
+    return created.error();
   }
-  StreamedReplacement replacement(path, std::string(name.data()), fd, old_lock);
+  const int fd = created->fd;
+  StreamedReplacement replacement(path, created->name, fd, old_lock);
   struct stat old {};
   const mode_t mode = ::stat(native.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   if (::fchmod(fd, mode) != 0) return SystemError("Cannot set file permissions", path);
@@ -84,8 +82,9 @@ StreamedReplacement::~StreamedReplacement() { Abandon(); }
 
 void StreamedReplacement::Abandon() {
   if (handle_ >= 0) {
-    ::close(static_cast<int>(handle_));
+    // Removed while still locked, so that nobody else removes it first.
     ::unlink(temp_.c_str());
+    ::close(static_cast<int>(handle_));
   }
   if (old_lock_ >= 0) ::close(static_cast<int>(old_lock_));
   handle_ = -1;

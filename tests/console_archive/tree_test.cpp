@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "console/archive/tree/tree_changes.h"
 #include "console/archive/tree/tree_editor.h"
 #include "console/archive/tree/tree_files.h"
 #include "console/archive/tree/tree_model.h"
 #include "console/archive/tree/tree_store.h"
 #include "platform/api/file_system.h"
+#include "platform/api/process_lock.h"
 #include "shared/text/codepage.h"
 #include "tests/support/failing_writer.h"
 #include "tests/support/temp_dir.h"
@@ -233,7 +238,9 @@ TEST(TreeStore, SaveAndReloadIsByteExact) {
   EXPECT_EQ(ReadBytes(dir.File("struct")), structure);
   EXPECT_EQ(ReadBytes(dir.File("image")), image);
   EXPECT_EQ(ReadBytes(dir.File("add_Data")), comments);
-  EXPECT_EQ(test_support::FolderEntries(dir.path()), (std::vector<std::string>{"add_Data", "image", "struct"}));
+  // Beside the three files only the lock file of the base folder stays.
+  EXPECT_EQ(test_support::FolderEntries(dir.path()),
+            (std::vector<std::string>{"add_Data", "image", "struct", "struct.lck"}));
 }
 
 TEST(TreeStore, GoodLoadKeepsAnEarlierFailureOfTheRun) {
@@ -301,9 +308,15 @@ TEST(TreeStore, WaitsThirtySecondsForAnotherConsolesTmp) {
       TempDir dir;
       Console c(dir.path().string());
       (void)c.store.SetupTreeNode(true);
+      // The other console is alive: it holds the lock of the base folder while its
+      // ".tmp" file stands.
+      auto other = platform::ProcessLock::TryAcquire(dir.File("struct.lck"));
+      ASSERT_TRUE(other.ok() && other->held());
       WriteBytes(dir.File("image.tmp"), "x");
       c.sleeper.on_sleep = [&](int n) {
-        if (n == test.removed_after) (void)platform::RemoveFile(dir.File("image.tmp"));
+        if (n != test.removed_after) return;
+        (void)platform::RemoveFile(dir.File("image.tmp"));
+        other->Release();
       };
       const TreeOutcome outcome = c.store.SetupTreeNode(load);
       EXPECT_EQ(c.sleeper.sleeps, test.sleeps);
@@ -654,6 +667,216 @@ TEST(TreeModel, ObserverSeesRowsAsAnItemModelCountsThem) {
   EXPECT_FALSE(model.Move(a, a));
   model.Remove(a);
   EXPECT_EQ(observer.events, (std::vector<std::string>{"insert 0", "insert 1", "insert 2", "move 0>2", "remove 1"}));
+}
+
+// Where each computer hangs: MAC -> parent text.
+std::map<std::string, std::string> Placement(const TreeModel& model) {
+  std::map<std::string, std::string> placed;
+  for (NodeHandle node : model.PreOrder()) {
+    if (model.IsComputer(node)) placed[model.ComputerMac(node)] = model.Text(model.Parent(node));
+  }
+  return placed;
+}
+
+int MacNodes(const TreeModel& model, const std::string& mac) {
+  int count = 0;
+  for (NodeHandle node : model.PreOrder()) count += model.Kind(node) == kKindMac && model.Text(node) == mac;
+  return count;
+}
+
+// The trio of an older and of a newer save, each made by the console itself.
+struct TwoSaves {
+  std::map<std::string, std::string> old_files, new_files;
+  std::map<std::string, std::string> old_placement, new_placement;
+};
+
+TwoSaves MakeTwoSaves(const std::string& base) {
+  TwoSaves saves;
+  Console c(base);
+  (void)c.store.SetupTreeNode(true);
+  const NodeHandle dept = c.model.AddChild(kNoNode, "Accounting", kKindDepartment);
+  const NodeHandle clerk = c.model.AddChild(dept, "Clerk", kKindEmployee);
+  const NodeHandle pc = c.model.AddChild(clerk, "PC-1", kKindComputer);
+  c.model.AddChild(pc, "00A0C9000001", kKindMac);
+  c.model.SetComments(clerk, std::vector<std::string>{"room 12"});
+  EXPECT_TRUE(c.store.SetupTreeNode(false).ok);
+  for (const char* name : {"struct", "image", "add_Data"}) saves.old_files[name] = ReadBytes(base + "/" + name);
+  saves.old_placement = Placement(c.model);
+  AddNewComputer(c.store, c.model, "PC-2", "00A0C9000002");
+  c.model.SetComments(c.model.First(), std::vector<std::string>{"holding"});
+  EXPECT_TRUE(c.store.SetupTreeNode(false).ok);
+  for (const char* name : {"struct", "image", "add_Data"}) saves.new_files[name] = ReadBytes(base + "/" + name);
+  saves.new_placement = Placement(c.model);
+  return saves;
+}
+
+TEST(TreeStore, SaveKilledAtAnyStepIsCompletedOrDroppedByTheNextConsole) {
+  // What a save killed at each of its steps leaves: for each file "o" the older
+  // content, "n" the newer, "-" nothing; the three letters are the file, its ".tmp"
+  // and its ".xxx".
+  struct Case {
+    const char* step;
+    std::array<const char*, 3> files;  // struct, image, add_Data
+    bool newer;                        // the newer save stands afterwards
+  };
+  const std::vector<Case> cases = {
+      {"struct.tmp written", {"on-", "o--", "o--"}, false},
+      {"image.tmp written", {"on-", "on-", "o--"}, false},
+      {"add_Data.tmp written", {"on-", "on-", "on-"}, false},
+      {"struct renamed to .xxx", {"-no", "on-", "on-"}, true},
+      {"struct.tmp renamed", {"n-o", "on-", "on-"}, true},
+      {"struct committed", {"n--", "on-", "on-"}, true},
+      {"image renamed to .xxx", {"n--", "-no", "on-"}, true},
+      {"image.tmp renamed", {"n--", "n-o", "on-"}, true},
+      {"image committed", {"n--", "n--", "on-"}, true},
+      {"add_Data renamed to .xxx", {"n--", "n--", "-no"}, true},
+      {"add_Data.tmp renamed", {"n--", "n--", "n-o"}, true},
+      // Two consoles of the old kind renaming at once left only the copies.
+      {"only the copies left", {"--o", "--o", "o--"}, false},
+  };
+  TempDir made;
+  const TwoSaves saves = MakeTwoSaves(made.path().string());
+  ASSERT_NE(saves.old_placement, saves.new_placement);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.step);
+    TempDir dir;
+    const char* const names[] = {"struct", "image", "add_Data"};
+    for (size_t i = 0; i < 3; ++i) {
+      const char* const suffixes[] = {"", ".tmp", ".xxx"};
+      for (size_t j = 0; j < 3; ++j) {
+        const char which = test.files[i][j];
+        if (which == '-') continue;
+        WriteBytes(dir.File(std::string(names[i]) + suffixes[j]),
+                   (which == 'n' ? saves.new_files : saves.old_files).at(names[i]));
+      }
+    }
+    Console c(dir.path().string());
+    const TreeOutcome loaded = c.store.SetupTreeNode(true);
+    EXPECT_TRUE(loaded.ok);
+    EXPECT_EQ(c.sleeper.sleeps, 0);  // nobody is alive to wait for
+    EXPECT_FALSE(c.host.failure);
+    EXPECT_EQ(Placement(c.model), test.newer ? saves.new_placement : saves.old_placement);
+    for (const char* name : names) {
+      EXPECT_EQ(ReadBytes(dir.File(name)), (test.newer ? saves.new_files : saves.old_files).at(name)) << name;
+    }
+    EXPECT_EQ(test_support::FolderEntries(dir.path()),
+              (std::vector<std::string>{"add_Data", "image", "struct", "struct.lck"}));
+    EXPECT_TRUE(std::any_of(c.journal.lines.begin(), c.journal.lines.end(), [](const std::string& line) {
+      return line.find(Ru("прерванн")) != std::string::npos || line.find(Ru("незавершенн")) != std::string::npos ||
+             line.find(Ru("восстановлен")) != std::string::npos;
+    }));
+    // The next save goes through as usual.
+    EXPECT_TRUE(c.store.SetupTreeNode(false).ok);
+  }
+}
+
+TEST(TreeStore, LostStructureFileBesideTheOthersIsNoFirstRun) {
+  TempDir made;
+  const TwoSaves saves = MakeTwoSaves(made.path().string());
+  TempDir dir;
+  WriteBytes(dir.File("image"), saves.old_files.at("image"));
+  WriteBytes(dir.File("add_Data"), saves.old_files.at("add_Data"));
+  Console c(dir.path().string());
+  const TreeOutcome loaded = c.store.SetupTreeNode(true);
+  EXPECT_FALSE(loaded.ok);
+  EXPECT_TRUE(loaded.question.empty());  // no greeting of a new archive
+  EXPECT_TRUE(c.host.failure);
+  c.model.AddChild(kNoNode, "anything", kKindDepartment);
+  const TreeOutcome saved = c.store.SetupTreeNode(false);
+  EXPECT_FALSE(saved.ok);
+  EXPECT_FALSE(platform::FileExists(dir.File("struct")));
+  EXPECT_EQ(ReadBytes(dir.File("image")), saves.old_files.at("image"));
+}
+
+TEST(TreeStore, SaveOverAnotherConsolesSaveMakesTheOwnComputersAgain) {
+  TempDir dir;
+  {
+    Console first(dir.path().string());
+    (void)first.store.SetupTreeNode(true);
+    const NodeHandle dept = first.model.AddChild(kNoNode, "Accounting", kKindDepartment);
+    first.model.AddChild(dept, "Clerk", kKindEmployee);
+    ASSERT_TRUE(first.store.SetupTreeNode(false).ok);
+  }
+  Console a(dir.path().string());
+  Console b(dir.path().string());
+  ASSERT_TRUE(a.store.SetupTreeNode(true).ok);
+  ASSERT_TRUE(b.store.SetupTreeNode(true).ok);
+  std::map<std::string, std::filesystem::file_time_type> times;
+  for (const char* name : {"struct", "image", "add_Data"}) times[name] = std::filesystem::last_write_time(dir.File(name));
+  // B's update finds two computers (one of them A's too) and saves first, within the
+  // same tick of the clock of the files.
+  AddNewComputer(b.store, b.model, "B-1", "0050BA0000B1");
+  AddNewComputer(b.store, b.model, "Both", "0050BA0000AB");
+  ASSERT_TRUE(b.store.SetupTreeNode(false).ok);
+  for (const auto& [name, time] : times) std::filesystem::last_write_time(dir.File(name), time);
+  a.clock.Set({2004, 3, 5, 14, 8, 0});
+  EXPECT_EQ(a.store.CheckCurrentConfig(), TreeStore::Refresh::kAskReload);
+  // A's update adds its own and places one of them.
+  AddNewComputer(a.store, a.model, "A-1", "0050BA0000A1");
+  AddNewComputer(a.store, a.model, "A-2", "0050BA0000A2");
+  AddNewComputer(a.store, a.model, "Both", "0050BA0000AB");
+  RecordPlacement(a.store, a.model, [&] {
+    for (NodeHandle node : a.model.PreOrder()) {
+      if (a.model.IsComputer(node) && a.model.ComputerMac(node) == "0050BA0000A2") {
+        a.model.Move(node, FindText(a.model, "Clerk"));
+        break;
+      }
+    }
+  });
+  EXPECT_TRUE(a.store.HasReplayableChanges());
+  const TreeOutcome saved = a.store.SetupTreeNode(false);
+  EXPECT_TRUE(saved.ok);
+  EXPECT_FALSE(saved.failed);
+
+  Console check(dir.path().string());
+  ASSERT_TRUE(check.store.SetupTreeNode(true).ok);
+  const std::string holding = Ru("Неоприходованная техника");
+  EXPECT_EQ(Placement(check.model), (std::map<std::string, std::string>{{"0050BA0000A1", holding},
+                                                                        {"0050BA0000A2", "Clerk"},
+                                                                        {"0050BA0000AB", holding},
+                                                                        {"0050BA0000B1", holding}}));
+  EXPECT_EQ(MacNodes(check.model, "0050BA0000AB"), 1);
+}
+
+TEST(TreeStore, ChangeThatCannotBeMadeAgainOverAnotherConsolesSaveIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"renamed node", [](Console& c) { c.model.SetText(FindText(c.model, "Accounting"), "Finance"); }},
+      {"new computer after a free edit",
+       [](Console& c) {
+         c.model.AddChild(kNoNode, "Stores", kKindDepartment);
+         AddNewComputer(c.store, c.model, "A-1", "0050BA0000A1");
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir dir;
+    {
+      Console first(dir.path().string());
+      (void)first.store.SetupTreeNode(true);
+      first.model.AddChild(kNoNode, "Accounting", kKindDepartment);
+      ASSERT_TRUE(first.store.SetupTreeNode(false).ok);
+    }
+    Console a(dir.path().string());
+    Console b(dir.path().string());
+    ASSERT_TRUE(a.store.SetupTreeNode(true).ok);
+    ASSERT_TRUE(b.store.SetupTreeNode(true).ok);
+    AddNewComputer(b.store, b.model, "B-1", "0050BA0000B1");
+    ASSERT_TRUE(b.store.SetupTreeNode(false).ok);
+    const std::string after_b = ReadBytes(dir.File("struct"));
+    test.edit(a);
+    EXPECT_FALSE(a.store.HasReplayableChanges());
+    const TreeOutcome saved = a.store.SetupTreeNode(false);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_TRUE(saved.failed);
+    ASSERT_FALSE(saved.messages.empty());
+    EXPECT_NE(saved.messages.back().find(Ru("другая консоль")), std::string::npos);
+    EXPECT_TRUE(a.host.read_only);
+    EXPECT_EQ(ReadBytes(dir.File("struct")), after_b);
+  }
 }
 
 }  // namespace

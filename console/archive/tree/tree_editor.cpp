@@ -149,7 +149,10 @@ std::string TreeEditor::MoveModeLabel() {
 std::string TreeEditor::MoveQuestion(NodeHandle target) const {
   if (!InMoveMode() || !model_.IsAlive(target) || IsSelected(target)) return std::string();
   std::string question = Translate(206) + " :\r\n";
-  for (NodeHandle node : selection_) question += "- " + model_.Text(node) + "\r\n";
+  // A tree loaded again (another console's save) leaves dead handles in the selection.
+  for (NodeHandle node : selection_) {
+    if (model_.IsAlive(node)) question += "- " + model_.Text(node) + "\r\n";
+  }
   return question + Translate(1008) + model_.Text(target);
 }
 

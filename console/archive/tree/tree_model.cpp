@@ -48,6 +48,7 @@ void TreeModel::Clear() {
   nodes_.clear();
   top_.clear();
   uno_count_.clear();
+  ++revision_;
   for (auto* o : observers_) o->EndReset();
 }
 
@@ -63,6 +64,7 @@ NodeHandle TreeModel::AddChild(NodeHandle parent, std::string text, int kind, in
   nodes_.emplace(handle, std::move(node));
   auto& same_list = ChildList(parent);  // the emplace may have moved the parent's node
   same_list.insert(same_list.begin() + at, handle);
+  ++revision_;
   for (auto* o : observers_) o->EndInsert();
   return handle;
 }
@@ -81,6 +83,7 @@ void TreeModel::Remove(NodeHandle node) {
   auto& list = ChildList(parent);
   list.erase(list.begin() + row);
   Forget(node);
+  ++revision_;
   for (auto* o : observers_) o->EndRemove();
 }
 
@@ -99,6 +102,7 @@ bool TreeModel::Move(NodeHandle node, NodeHandle new_parent, int row) {
   auto& dest = ChildList(new_parent);
   dest.insert(dest.begin() + final_row, node);
   At(node).parent = new_parent;
+  ++revision_;
   for (auto* o : observers_) o->EndMove();
   return true;
 }
@@ -109,6 +113,7 @@ const std::string& TreeModel::Text(NodeHandle node) const { return At(node).text
 
 void TreeModel::SetText(NodeHandle node, std::string text) {
   At(node).text = std::move(text);
+  ++revision_;
   for (auto* o : observers_) o->Changed(node);
 }
 
@@ -116,6 +121,7 @@ int TreeModel::Kind(NodeHandle node) const { return At(node).kind; }
 
 void TreeModel::SetKind(NodeHandle node, int kind) {
   At(node).kind = kind;
+  ++revision_;
   for (auto* o : observers_) o->Changed(node);
 }
 
@@ -140,6 +146,7 @@ void TreeModel::SetUno(NodeHandle node, std::string uno) {
 
 void TreeModel::SetComments(NodeHandle node, std::optional<std::vector<std::string>> comments) {
   EnsureRecord(node).Comments = std::move(comments);
+  ++revision_;
   for (auto* o : observers_) o->Changed(node);
 }
 

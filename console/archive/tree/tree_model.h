@@ -129,6 +129,11 @@ class TreeModel {
   // The node with this UNO; kNoNode if none.
   NodeHandle FindUno(const std::string& uno) const;
 
+  // Counts every change of the nodes, their texts, kinds and comments (not the records
+  // and identifiers given on demand), so that the store knows whether each change since
+  // its last load or save is one it can make again.
+  std::uint64_t revision() const { return revision_; }
+
   // The tree-changed flag.
   bool changed() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
@@ -158,6 +163,7 @@ class TreeModel {
   // same length for every node (shorter ones would repeat longer ones followed by 0).
   NodeHandle next_handle_ = 1000000;
   bool changed_ = false;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace console::archive::tree

@@ -3,9 +3,9 @@
 #include "console/archive/tree/tree_files.h"
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
+#include "platform/api/crash_point.h"
 #include "platform/api/file_rename.h"
 #include "platform/api/file_system.h"
-#include "platform/api/file_times.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
 
@@ -39,20 +39,19 @@ std::string TreeStore::ImageFile() const {
 std::string TreeStore::CommentFile() const {
   return console::util::IncludeBackslash(settings_.base_folder) + settings_.comment_name;
 }
+std::string TreeStore::LockFile() const { return StructFile() + ".lck"; }
 
-bool TreeStore::WaitForOtherConsole(bool loading, TreeOutcome& outcome) {
-  const std::string files[] = {StructFile() + ".tmp", ImageFile() + ".tmp", CommentFile() + ".tmp"};
-  auto any_tmp = [&] {
-    for (const auto& f : files) {
-      if (platform::FileExists(f)) return true;
-    }
-    return false;
-  };
-  if (!any_tmp()) return true;
-  for (int i = 0; i < kWaitSeconds; ++i) {
-    sleeper_.Sleep(1000);
-    if (!any_tmp()) return true;
-  }
+std::array<std::string, 3> TreeStore::Files() const { return {StructFile(), ImageFile(), CommentFile()}; }
+
+void TreeStore::Fail(TreeOutcome& outcome, const std::string& message) {
+  host_.SetFailure(true);
+  host_.ProtectData();
+  journal_.Log(message);
+  outcome.ok = false;
+  outcome.messages.push_back(message);
+}
+
+void TreeStore::FailWaiting(bool loading, TreeOutcome& outcome) {
   host_.SetFailure(true);
   host_.ProtectData();
   const std::string first =
@@ -63,61 +62,233 @@ bool TreeStore::WaitForOtherConsole(bool loading, TreeOutcome& outcome) {
   journal_.Log(second);
   outcome.ok = false;
   outcome.messages.push_back(first + "\r\n" + second);
+}
+
+bool TreeStore::WaitForTmpFiles(bool loading, TreeOutcome& outcome) {
+  const auto files = Files();
+  auto any_tmp = [&] {
+    for (const auto& f : files) {
+      if (platform::FileExists(f + ".tmp")) return true;
+    }
+    return false;
+  };
+  if (!any_tmp()) return true;
+  for (int i = 0; i < kWaitSeconds; ++i) {
+    sleeper_.Sleep(1000);
+    if (!any_tmp()) return true;
+  }
+  FailWaiting(loading, outcome);
   return false;
 }
 
+bool TreeStore::TakeLock(bool loading, TreeOutcome& outcome, platform::ProcessLock& lock) {
+  for (int waited = 0;; ++waited) {
+    auto taken = platform::ProcessLock::TryAcquire(LockFile());
+    if (!taken) {
+      // A base folder that takes no lock file (read-only media): nobody saves there,
+      // and only the ".tmp" announcement of other consoles is left to go by.
+      if (loading) return WaitForTmpFiles(loading, outcome);
+      Fail(outcome, taken.error().Text());
+      return false;
+    }
+    if (taken->held()) {
+      lock = std::move(*taken);
+      return true;
+    }
+    // The holder is alive (a dead one holds no lock): wait for it as for its ".tmp" files.
+    if (waited == kWaitSeconds) break;
+    sleeper_.Sleep(1000);
+  }
+  FailWaiting(loading, outcome);
+  return false;
+}
+
+bool TreeStore::Recover(TreeOutcome& outcome) {
+  const auto files = Files();
+  std::array<bool, 3> tmp{}, xxx{}, plain{};
+  bool leftovers = false;
+  bool any_plain = false;
+  for (size_t i = 0; i < 3; ++i) {
+    tmp[i] = platform::FileExists(files[i] + ".tmp");
+    xxx[i] = platform::FileExists(files[i] + ".xxx");
+    plain[i] = platform::FileExists(files[i]);
+    leftovers = leftovers || tmp[i] || xxx[i];
+    any_plain = any_plain || plain[i];
+  }
+  if (!leftovers) return true;
+  // A save writes the three ".tmp" files in order before its commit touches anything
+  // (and drops them in the opposite order), so until the commit begins the ".tmp"
+  // files present are a leading run of the three and every file they replace is
+  // there. A ".xxx" file, a gap in the run or a ".tmp" without its file means the
+  // commit had begun: all three ".tmp" files had been written.
+  bool begun = false;
+  bool gap = false;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!tmp[i]) gap = true;
+    if ((tmp[i] && gap) || xxx[i] || (tmp[i] && !plain[i] && any_plain)) begun = true;
+  }
+  shared::Status status;
+  auto step = [&status](shared::Status done) {
+    if (status && !done) status = std::move(done);
+  };
+  if (!begun) {
+    for (size_t i = 3; i-- > 0;) {
+      if (!tmp[i]) continue;
+      step(platform::RemoveFile(files[i] + ".tmp"));
+      journal_.Log(Ru("Удален файл незавершенной записи дерева ") + files[i] + ".tmp");
+    }
+  } else {
+    for (size_t i = 0; i < 3 && status; ++i) {
+      const std::string& f = files[i];
+      const std::string old = f + ".xxx";
+      if (tmp[i]) {
+        if (plain[i]) {
+          if (xxx[i]) step(platform::RemoveFile(old));
+          if (status) step(platform::RenameFile(f, old));
+        }
+        if (status) step(platform::RenameFile(f + ".tmp", f));
+        if (status && platform::FileExists(old)) step(platform::RemoveFile(old));
+        journal_.Log(Ru("Завершена прерванная запись дерева: ") + f);
+      } else if (plain[i]) {
+        if (!xxx[i]) continue;
+        step(platform::RemoveFile(old));
+        journal_.Log(Ru("Удалена копия прерванной записи дерева ") + old);
+      } else if (xxx[i]) {
+        step(platform::RenameFile(old, f));
+        journal_.Log(Ru("Файл ") + f + Ru(" восстановлен из копии ") + old);
+      }
+    }
+  }
+  if (!status) {
+    Fail(outcome, Translate(1048) + Ru("Не удалось восстановить файлы дерева после прерванной записи: ") +
+                      status.error().Text());
+    return false;
+  }
+  return true;
+}
+
+TreeStore::DiskTree TreeStore::ReadDisk() const {
+  DiskTree disk;
+  const auto files = Files();
+  for (size_t i = 0; i < 3; ++i) {
+    if (!platform::FileExists(files[i])) continue;
+    auto content = platform::ReadWholeFile(files[i]);
+    if (!content) {
+      if (disk.status) disk.status = content.error();
+      continue;
+    }
+    disk.content[i] = std::move(*content);
+  }
+  return disk;
+}
+
+TreeStore::Version TreeStore::VersionOf(const std::array<std::optional<std::string>, 3>& content) {
+  Version version;
+  for (size_t i = 0; i < 3; ++i) {
+    if (content[i]) version[i] = std::hash<std::string>{}(*content[i]);
+  }
+  return version;
+}
+
+bool TreeStore::SavedByAnother(const Version& on_disk) const {
+  // A save leaves all three files; one that went missing is nobody's save, and the
+  // load or the copies of a changed first node deal with it.
+  if (!on_disk[0]) return false;
+  for (size_t i = 0; i < 3; ++i) {
+    if (on_disk[i] && on_disk[i] != version_[i]) return true;
+  }
+  return false;
+}
+
+void TreeStore::MarkSaved(const Version& version) {
+  version_ = version;
+  saved_revision_ = model_.revision();
+  covered_revision_ = saved_revision_;
+  redo_.clear();
+}
+
 void TreeStore::SetCheckTimes() {
-  // A failed run records a time no file has, so the tree is never taken as current.
-  struct_time_ = host_.Failure() ? std::nullopt : platform::FileTimeOf(StructFile());
+  // A failed run records an identity no file has, so the tree is never taken as current.
+  struct_identity_ = host_.Failure() ? std::nullopt : platform::FileIdentityOf(StructFile());
   last_check_ = clock_.Now();
 }
 
 TreeOutcome TreeStore::SetupTreeNode(bool load) { return load ? Load() : Save(); }
 
+void TreeStore::Replayable(const std::function<Redo()>& change) {
+  const bool covered = model_.revision() == covered_revision_;
+  Redo redo = change();
+  if (!covered || !redo) return;
+  redo_.push_back(std::move(redo));
+  covered_revision_ = model_.revision();
+}
+
+bool TreeStore::HasReplayableChanges() const {
+  return model_.revision() != saved_revision_ && model_.revision() == covered_revision_;
+}
+
 TreeOutcome TreeStore::Load() {
   TreeOutcome outcome;
   loading_ = true;
-  if (!WaitForOtherConsole(true, outcome)) {
-    loading_ = false;
-    return outcome;
+  DiskTree disk;
+  {
+    platform::ProcessLock lock;
+    if (!TakeLock(true, outcome, lock) || (lock.held() && !Recover(outcome))) {
+      loading_ = false;
+      return outcome;
+    }
+    disk = ReadDisk();
   }
-  const bool has_structure = platform::FileExists(StructFile());
-  if (has_structure) {
+  if (!disk.status) {
+    Fail(outcome, disk.status.error().Text());
+    first_uno_.reset();
+  } else if (!disk.content[0] && (disk.content[1] || disk.content[2])) {
+    // The tree of a base folder lost its structure file: a first-run tree written now
+    // would replace the placement of every computer in the other two files.
+    Fail(outcome, Translate(1048) + Ru("Не найден файл ") + StructFile() + Ru(", хотя есть ") +
+                      (disk.content[1] ? ImageFile() : CommentFile()) +
+                      Ru(".\r\nДерево не загружено, данные защищены от записи."));
+    first_uno_.reset();
+  } else {
+    LoadFrom(disk, outcome);
+  }
+  loading_ = false;
+  return outcome;
+}
+
+void TreeStore::LoadFrom(const DiskTree& disk, TreeOutcome& outcome) {
+  const auto& structure = disk.content[0];
+  const auto& image = disk.content[1];
+  const auto& comments = disk.content[2];
+  if (structure) {
     journal_.Log(Translate(1046) + StructFile());
     // A failure of the run before the load stays: a good tree does not undo it.
     const bool failed_before = host_.Failure();
     host_.SetFailure(true);
-    auto content = platform::ReadWholeFile(StructFile());
-    shared::Status built = content ? ReadStructure(model_, *content) : shared::Status(content.error());
+    shared::Status built = ReadStructure(model_, *structure);
     if (!built) {
       journal_.Log(built.error().Text());
       outcome.ok = false;
       outcome.messages.push_back(built.error().Text());
       first_uno_.reset();
+      MarkSaved(VersionOf(disk.content));
       SetCheckTimes();
       model_.SetChanged(false);
-      loading_ = false;
-      return outcome;
+      return;
     }
-    if (platform::FileExists(ImageFile()) && !model_.Empty()) {
+    if (image && !model_.Empty()) {
       journal_.Log(Translate(1046) + ImageFile());
-      auto image = platform::ReadWholeFile(ImageFile());
-      if (image) {
-        host_.SetFailure(failed_before);
-        ImageReadResult read = ReadImage(model_, *image, ImageFile(), clock_);
-        for (const auto& message : read.messages) {
-          journal_.Log(message);
-          outcome.messages.push_back(message);
-        }
-        if (read.bad_uno) host_.SetFailure(true);
+      host_.SetFailure(failed_before);
+      ImageReadResult read = ReadImage(model_, *image, ImageFile(), clock_);
+      for (const auto& message : read.messages) {
+        journal_.Log(message);
+        outcome.messages.push_back(message);
       }
+      if (read.bad_uno) host_.SetFailure(true);
     }
-    if (platform::FileExists(CommentFile())) {
+    if (comments) {
       journal_.Log(Translate(1046) + CommentFile());
-      auto comments = platform::ReadWholeFile(CommentFile());
-      if (comments) {
-        for (const auto& message : ReadComments(model_, *comments, CommentFile())) outcome.messages.push_back(message);
-      }
+      for (const auto& message : ReadComments(model_, *comments, CommentFile())) outcome.messages.push_back(message);
     }
     if (host_.Failure()) journal_.Log(Translate(1051) + ImageFile());
   } else {
@@ -125,10 +296,9 @@ TreeOutcome TreeStore::Load() {
     FirstRun(outcome);
   }
   first_uno_ = model_.Empty() ? std::string() : model_.NodeUno(model_.First(), clock_);
+  MarkSaved(VersionOf(disk.content));
   SetCheckTimes();
   model_.SetChanged(false);
-  loading_ = false;
-  return outcome;
 }
 
 void TreeStore::FirstRun(TreeOutcome& outcome) {
@@ -168,8 +338,54 @@ void TreeStore::CreateExampleTree() {
 TreeOutcome TreeStore::Save() {
   TreeOutcome outcome;
   outcome.ok = false;
-  if (host_.ProtectData() || !first_uno_ || model_.Empty()) return outcome;
-  if (!WaitForOtherConsole(false, outcome)) return outcome;
+  if (!first_uno_ || model_.Empty()) return outcome;
+  if (host_.ProtectData()) {
+    if (model_.revision() != saved_revision_) {
+      outcome.failed = true;
+      const std::string message = Ru("Изменения структуры предприятия не сохранены: данные защищены от записи.");
+      journal_.Log(message);
+      outcome.messages.push_back(message);
+    }
+    return outcome;
+  }
+  platform::ProcessLock lock;
+  if (!TakeLock(false, outcome, lock) || !Recover(outcome)) {
+    outcome.failed = true;
+    return outcome;
+  }
+  DiskTree disk = ReadDisk();
+  if (!disk.status) {
+    Fail(outcome, disk.status.error().Text());
+    outcome.failed = true;
+    return outcome;
+  }
+  if (SavedByAnother(VersionOf(disk.content))) {
+    // Another console saved since this one loaded: its nodes stay, this console's own
+    // changes are made again on its tree, or the save is refused.
+    if (model_.revision() != covered_revision_) {
+      const std::string message =
+          Ru("Структуру предприятия сохранила другая консоль после того, как эта ее загрузила.\r\n"
+             "Изменения этой консоли не сохранены, чтобы не затереть чужие; данные защищены от записи.");
+      host_.SetReadOnly();
+      host_.ProtectData();
+      journal_.Log(Ru("Структуру предприятия сохранила другая консоль: изменения этой консоли не сохранены"));
+      outcome.messages.push_back(message);
+      outcome.failed = true;
+      return outcome;
+    }
+    std::vector<Redo> redo = std::move(redo_);
+    LoadFrom(disk, outcome);
+    if (!first_uno_ || host_.ProtectData()) {
+      outcome.ok = false;
+      outcome.failed = true;
+      return outcome;
+    }
+    for (const Redo& again : redo) again(model_);
+    journal_.Log(Ru("Структуру предприятия сохранила другая консоль: дерево загружено заново, изменений этой "
+                    "консоли внесено повторно: ") +
+                 std::to_string(redo.size()));
+    model_.SetChanged(true);
+  }
   const NodeHandle first = model_.First();
   const std::string uno = model_.NodeUno(first, clock_);
   if (uno != *first_uno_) {
@@ -181,48 +397,73 @@ TreeOutcome TreeStore::Save() {
     const bool copied = host_.SubBackup(ImageFile(), ".sboi", true) && host_.SubBackup(CommentFile(), ".sboi", true) &&
                         host_.SubBackup(StructFile(), ".sboi", true);
     host_.SetFailure(true);
-    if (!copied) return outcome;
+    if (!copied) {
+      outcome.failed = true;
+      return outcome;
+    }
   }
   first_uno_ = uno;
   host_.SaveSettings();
 
-  const std::string files[] = {StructFile(), ImageFile(), CommentFile()};
+  const auto files = Files();
   for (const auto& f : files) journal_.Log(Translate(1055) + f);
   ImageAndComments rest = FormatImageAndComments(model_, clock_);
-  const std::string contents[] = {FormatStructure(model_), std::move(rest.image), std::move(rest.comments)};
-  for (int i = 0; i < 3; ++i) {
-    shared::Status written = platform::ReplaceFile(files[i] + ".tmp", contents[i]);
+  std::array<std::optional<std::string>, 3> contents = {FormatStructure(model_), std::move(rest.image),
+                                                        std::move(rest.comments)};
+  static const char* const kWritten[] = {"tree.after_struct_tmp", "tree.after_image_tmp", "tree.after_add_data_tmp"};
+  for (size_t i = 0; i < 3; ++i) {
+    shared::Status written = platform::ReplaceFile(files[i] + ".tmp", *contents[i]);
     if (!written) {
-      // A ".tmp" left behind would make every console wait and fail.
-      for (const auto& f : files) (void)platform::RemoveFile(f + ".tmp");
-      host_.SetFailure(true);
-      journal_.Log(written.error().Text());
-      outcome.messages.push_back(written.error().Text());
+      // A ".tmp" left behind would make every console wait and fail; the last ones go
+      // first, so that a kill in between leaves what reads as an unfinished write.
+      for (size_t j = 3; j-- > 0;) (void)platform::RemoveFile(files[j] + ".tmp");
+      Fail(outcome, written.error().Text());
+      outcome.failed = true;
       return outcome;
     }
+    platform::CrashPoint(kWritten[i]);
   }
-  for (const auto& f : files) {
-    const std::string old = f + ".xxx";
-    if (platform::FileExists(old)) (void)platform::RemoveFile(old);
-    if (platform::FileExists(f)) (void)platform::RenameFile(f, old);
-    (void)platform::RenameFile(f + ".tmp", f);
-    if (platform::FileExists(f)) {
-      (void)platform::RemoveFile(old);
-      if (platform::FileExists(f + ".tmp")) (void)platform::RemoveFile(f + ".tmp");
-    }
+  if (!Commit(outcome)) {
+    outcome.failed = true;
+    return outcome;
   }
   journal_.Log(Translate(1072));
+  MarkSaved(VersionOf(contents));
   SetCheckTimes();
   model_.SetChanged(false);
   outcome.ok = true;
   return outcome;
 }
 
+bool TreeStore::Commit(TreeOutcome& outcome) {
+  for (const std::string& f : Files()) {
+    const std::string old = f + ".xxx";
+    const std::string tmp = f + ".tmp";
+    shared::Status status;
+    if (platform::FileExists(old)) status = platform::RemoveFile(old);
+    if (status && platform::FileExists(f)) status = platform::RenameFile(f, old);
+    platform::CrashPoint("tree.after_name_to_xxx");
+    if (status) status = platform::RenameFile(tmp, f);
+    platform::CrashPoint("tree.after_tmp_to_name");
+    if (status && platform::FileExists(f)) {
+      if (platform::FileExists(old)) status = platform::RemoveFile(old);
+      if (status && platform::FileExists(tmp)) status = platform::RemoveFile(tmp);
+    }
+    platform::CrashPoint("tree.after_xxx_removed");
+    // What stands now is put right by the next console that takes the lock.
+    if (!status) {
+      Fail(outcome, status.error().Text());
+      return false;
+    }
+  }
+  return true;
+}
+
 TreeStore::Refresh TreeStore::CheckCurrentConfig() {
   if (loading_ || host_.ProtectData()) return Refresh::kNothing;
   const auto now = clock_.Now();
   if (DayTime(now) - DayTime(last_check_) < kCheckInterval) return Refresh::kNothing;
-  if (platform::FileTimeOf(StructFile()) != struct_time_) return Refresh::kAskReload;
+  if (platform::FileIdentityOf(StructFile()) != struct_identity_) return Refresh::kAskReload;
   last_check_ = now;
   return Refresh::kChecked;
 }

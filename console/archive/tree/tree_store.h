@@ -4,14 +4,32 @@
 // against other consoles sharing them: the ".tmp" announcement of a save in progress,
 // the ".tmp" / ".xxx" commit, the warning about a replaced first node, and the check
 // that offers to reload a tree another console saved.
+//
+// Every load and save runs under one lock of the base folder (the lock file beside
+// the tree files, struct + ".lck"), held for the whole read, or the whole
+// read-modify-write of a save, so the three files always come from one save and a
+// save never lands between another console's look at the files and its write. The
+// ".tmp" files are still written for consoles that only know them. Whoever takes the
+// lock and finds ".tmp" or ".xxx" files of a save whose console died first puts the
+// three files right: a commit that had begun is completed, one that had not is
+// dropped, so the three files always hold the same nodes.
+//
+// A console saves only over the files it loaded (or last saved). When another console
+// saved in between, the tree is loaded again and this console's own changes are made
+// again on it (the batch update's new computers and their placement, recorded through
+// Replayable); a console with changes it cannot make again (the window's free edits)
+// refuses the save, says so and stays read-only.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/archive/tree/tree_model.h"
-#include "platform/api/file_times.h"
+#include "platform/api/file_identity.h"
+#include "platform/api/process_lock.h"
 #include "shared/util/clock.h"
 
 namespace console::archive::tree {
@@ -74,6 +92,10 @@ struct TreeSettings {
 // answer goes to the matching follow-up call.
 struct TreeOutcome {
   bool ok = true;
+  // A save that was due and did not happen: the lock stayed taken, a file could not be
+  // written, another console's save was in the way, or the run became read-only with
+  // changes of the tree unsaved. A batch run ends with a failure for it.
+  bool failed = false;
   std::vector<std::string> messages;
   std::string question;
 };
@@ -96,19 +118,50 @@ class TreeStore {
   // Yes reloads (the window then selects the first node); no makes the run read-only.
   TreeOutcome AnswerRefresh(bool reload);
 
+  // A change that the returned function can make again on a tree freshly loaded from
+  // the files another console saved since this one loaded them. `change` makes it on
+  // the model now; only while every change since the last load or save went through
+  // here can the save make them all again.
+  using Redo = std::function<void(TreeModel&)>;
+  void Replayable(const std::function<Redo()>& change);
+  // True when the tree has changes since the last load or save and all of them can be
+  // made again over another console's save.
+  bool HasReplayableChanges() const;
+
   const TreeSettings& settings() const { return settings_; }
   std::string StructFile() const;
   std::string ImageFile() const;
   std::string CommentFile() const;
+  // The lock of the base folder's tree files.
+  std::string LockFile() const;
   // The first node's UNO recorded at the last load or save.
   const std::optional<std::string>& recorded_first_uno() const { return first_uno_; }
 
  private:
-  bool WaitForOtherConsole(bool loading, TreeOutcome& outcome);
+  // The three files as read under the lock; nothing for a file that does not exist.
+  struct DiskTree {
+    std::array<std::optional<std::string>, 3> content;
+    shared::Status status;
+  };
+  // Content hashes of the three files as loaded or saved (nothing: no file).
+  using Version = std::array<std::optional<std::size_t>, 3>;
+
+  std::array<std::string, 3> Files() const;
+  bool TakeLock(bool loading, TreeOutcome& outcome, platform::ProcessLock& lock);
+  bool WaitForTmpFiles(bool loading, TreeOutcome& outcome);
+  void FailWaiting(bool loading, TreeOutcome& outcome);
+  bool Recover(TreeOutcome& outcome);
+  DiskTree ReadDisk() const;
+  static Version VersionOf(const std::array<std::optional<std::string>, 3>& content);
+  void Fail(TreeOutcome& outcome, const std::string& message);
   TreeOutcome Load();
+  void LoadFrom(const DiskTree& disk, TreeOutcome& outcome);
   TreeOutcome Save();
+  bool Commit(TreeOutcome& outcome);
   void FirstRun(TreeOutcome& outcome);
   void SetCheckTimes();
+  void MarkSaved(const Version& version);
+  bool SavedByAnother(const Version& on_disk) const;
 
   TreeModel& model_;
   TreeSettings settings_;
@@ -117,9 +170,15 @@ class TreeStore {
   TreeJournal& journal_;
   TreeHost& host_;
   std::optional<std::string> first_uno_;
-  std::optional<platform::FileTime> struct_time_;
+  std::optional<platform::FileIdentity> struct_identity_;
   shared::text::DateTime last_check_{};
   bool loading_ = false;
+  Version version_{};
+  // The model's revision at the last load or save, and up to which every change is
+  // one that redo_ makes again.
+  std::uint64_t saved_revision_ = 0;
+  std::uint64_t covered_revision_ = 0;
+  std::vector<Redo> redo_;
 };
 
 }  // namespace console::archive::tree
