@@ -188,6 +188,17 @@ shared::Result<shared::ini::ProfileFile> TDataModule1::OpenInMemory(const std::s
 std::string TDataModule1::SignedText(shared::ini::ProfileFile& file) const {
   if (settings_.signature) {
     platform::CrashPoint("agent.before_sign");
+    // The keys below go to the first section named Signature in any case, but only a
+    // name that holds "Signature" as written is left out of the sum: a hand-edited
+    // "[SIGNATURE]" would make every signature of this file wrong, so it gives way to
+    // a section of the right name.
+    for (const std::string& name : file.ReadSections()) {
+      if (shared::text::EqualNoCase(name, shared::signature::kSignatureSection) &&
+          name.find(shared::signature::kSignatureSection) == std::string::npos) {
+        file.EraseSection(name);
+        break;
+      }
+    }
     // Signed as every reader will see the text that goes to disk, not as it stands in memory.
     const std::string signature = shared::signature::MakeSignature(shared::ini::ProfileFile::FromText(file.Text()));
     file.WriteString(shared::signature::kSignatureSection, "0", signature);

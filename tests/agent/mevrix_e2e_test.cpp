@@ -327,6 +327,22 @@ TEST(Mevrix, SignatureMatchesTheFileItSigns) {
   EXPECT_NE(edited.ReadString("Signature", "0", ""), shared::signature::MakeSignature(edited));
 }
 
+TEST(Mevrix, SignatureSectionOfAnyCaseEndsSigned) {
+  const std::vector<std::string> sections = {"[Signature]", "[SIGNATURE]", "[signature]"};
+  for (const std::string& header : sections) {
+    SCOPED_TRACE(header);
+    FixtureMachine machine;
+    machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n");
+    WriteBytes(machine.OutputPath(), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n" + header +
+                                         "\r\n0=edited\r\n1=by hand\r\n[Additional]\r\nRoom=12\r\n");
+    ASSERT_EQ(machine.Run().status, 0);
+    const ProfileFile file = Parse(machine.Output());
+    EXPECT_EQ(file.ReadString("Signature", "0", ""), shared::signature::MakeSignature(file));
+    EXPECT_EQ(file.ReadString("Additional", "Room", ""), "12");
+    EXPECT_EQ(file.ReadString("Info", "InventoryNumber", ""), "9");
+  }
+}
+
 TEST(Mevrix, UnwritableOutputFolderFallsBackToTheTemporaryCopy) {
   FixtureMachine machine;
   WriteBytes(machine.OutputPath(), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n");
