@@ -6,7 +6,9 @@
 #include "agent/network/ftp_delivery.h"
 #include "agent/network/ftp_target.h"
 #include "agent/network/identity.h"
+#include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
+#include "platform/api/streamed_replace.h"
 #include "shared/ini/numbered_keys.h"
 #include "shared/signature/make_signature.h"
 #include "shared/text/codepage.h"
@@ -169,11 +171,49 @@ bool TDataModule1::Identity() {
 }
 
 std::optional<shared::ini::ProfileFile> TDataModule1::OpenAndTest(const std::string& path) {
-  auto file = shared::ini::ProfileFile::Open(path);
+  auto file = OpenInMemory(path);
   if (!file.ok()) return std::nullopt;
-  file->WriteString("Info", "Record_Date", "write test");
-  if (!file->Flush().ok()) return std::nullopt;
+  // The write test: a replacement of the file is begun beside it and dropped, so the
+  // folder is known to take the final write while the file keeps its signed content.
+  if (!platform::StreamedReplacement::Begin(path).ok()) return std::nullopt;
+  platform::CrashPoint("agent.after_write_test");
   return std::move(*file);
+}
+
+shared::Result<shared::ini::ProfileFile> TDataModule1::OpenInMemory(const std::string& path) {
+  // Read-only: nothing the run changes reaches the disk but through WriteOut.
+  return shared::ini::ProfileFile::Open(path, shared::ini::ProfileFile::Mode::kReadOnly);
+}
+
+std::string TDataModule1::SignedText(shared::ini::ProfileFile& file) const {
+  if (settings_.signature) {
+    platform::CrashPoint("agent.before_sign");
+    // The keys below go to the first section named Signature in any case, but only a
+    // name that holds "Signature" as written is left out of the sum: a hand-edited
+    // "[SIGNATURE]" would make every signature of this file wrong, so it gives way to
+    // a section of the right name.
+    for (const std::string& name : file.ReadSections()) {
+      if (shared::text::EqualNoCase(name, shared::signature::kSignatureSection) &&
+          name.find(shared::signature::kSignatureSection) == std::string::npos) {
+        file.EraseSection(name);
+        break;
+      }
+    }
+    // Signed as every reader will see the text that goes to disk, not as it stands in memory.
+    const std::string signature = shared::signature::MakeSignature(shared::ini::ProfileFile::FromText(file.Text()));
+    file.WriteString(shared::signature::kSignatureSection, "0", signature);
+    file.WriteString(shared::signature::kSignatureSection, "1", config_path_ + " " + Now());
+    platform::CrashPoint("agent.after_sign");
+  }
+  return file.Text();
+}
+
+shared::Status TDataModule1::WriteOut(shared::ini::ProfileFile& file) {
+  const std::string text = SignedText(file);
+  platform::CrashPoint("agent.before_write");
+  const shared::Status written = platform::ReplaceFile(config_path_, text);
+  platform::CrashPoint("agent.after_write");
+  return written;
 }
 
 bool TDataModule1::OpenConfigFile() {
@@ -188,7 +228,7 @@ bool TDataModule1::OpenConfigFile() {
       (void)network::DownloadWithRetries([&] { return ftp.FtpGet(file_name_, temp_copy_); });
     }
     ftp.FtpClose();
-    auto opened = shared::ini::ProfileFile::Open(temp_copy_);
+    auto opened = OpenInMemory(temp_copy_);
     if (!opened.ok()) {
       machine_.dialogs().ShowMessage("ERROR of creation " + temp_copy_);
       return false;
@@ -269,8 +309,14 @@ void TDataModule1::Collect() {
   // E.4
   file.WriteString("Info", "Current_User_Name", user_);
   file.WriteString("Info", "Computer_Name", computer_);
-  // E.5: what is written so far is on disk before a lookup that may never return.
-  (void)file.Flush();
+  // E.5: the lookup may never return, and its guard then ends the run, so what is
+  // written so far goes to disk first (a computer whose lookup always hangs still has
+  // its file), signed as a finished run signs it; the run's own file stays in memory.
+  {
+    shared::ini::ProfileFile so_far = shared::ini::ProfileFile::FromText(file.Text());
+    (void)WriteOut(so_far);
+  }
+  platform::CrashPoint("agent.before_host_lookup");
   const std::string host = network::GuardedHostLookup(machine_);
   if (host.size() > 1) file.WriteString("Info", "IP_Addr", host);
   // E.6
@@ -311,7 +357,9 @@ void TDataModule1::Collect() {
   const std::string bios = collectors_.Bios();
   WriteCompared("Computer", "BIOS", bios, bios.rfind("Block", 0) != 0);
   // E.11
+  platform::CrashPoint("agent.before_clock");
   const collect::ProcessorInfo cpu = collectors_.Processor();
+  platform::CrashPoint("agent.after_clock");
   std::string cpu_text;
   if (cpu.type < 586) {
     cpu_text = std::to_string(cpu.type) + " model" + (cpu.level < 10 ? ", Intel Compat." : "");
@@ -372,8 +420,7 @@ void TDataModule1::Collect() {
   changes::WriteConfigChanges(file, Now(), changes_, settings_.max_config_changes);
   // E.18
   file.WriteString("Info", "Current_User_Name", user_);
-  // E.19
-  if (settings_.signature) Sign();
+  // E.19: signed in CloseAndDeliver, on the text it writes.
 }
 
 void TDataModule1::CollectLists() {
@@ -426,19 +473,8 @@ void TDataModule1::CollectList(collect::ListKind kind, const char* section, cons
   changes::WriteListSection(file, changes_, list_comparison_, previous, section, prefix, found);
 }
 
-void TDataModule1::Sign() {
-  if (!config_->Flush().ok()) return;
-  machine_.Sleep(500);
-  auto reopened = shared::ini::ProfileFile::Open(config_path_);
-  if (!reopened.ok()) return;
-  config_.emplace(std::move(*reopened));
-  const std::string signature = shared::signature::MakeSignature(*config_);
-  config_->WriteString("Signature", "0", signature);
-  config_->WriteString("Signature", "1", config_path_ + " " + Now());
-}
-
 bool TDataModule1::CloseAndDeliver() {
-  const shared::Status closed = config_->Close();
+  const shared::Status closed = WriteOut(*config_);
   config_.reset();
   if (!closed.ok()) {
     machine_.dialogs().ShowMessage("File Creation\\Write error");
@@ -447,12 +483,15 @@ bool TDataModule1::CloseAndDeliver() {
   if (ftp_) {
     auto client = machine_.NewFtpClient();
     network::FtpDelivery ftp(*client);
+    platform::CrashPoint("agent.before_upload");
     if (ftp.FtpOpen(settings_.output_dir) &&
         network::UploadWithRetries([&] { return ftp.FtpPut(temp_copy_, file_name_); })) {
+      platform::CrashPoint("agent.after_upload");
       (void)platform::RemoveFile(temp_copy_);
     }
     ftp.FtpClose();
   } else if (!temp_copy_.empty()) {
+    platform::CrashPoint("agent.before_copy_back");
     if (platform::CopyFile(temp_copy_, LocalPath(output_dir_ + file_name_)).ok()) {
       (void)platform::RemoveFile(temp_copy_);
     }

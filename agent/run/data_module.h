@@ -49,7 +49,12 @@ class TDataModule1 {
   void CollectLists();
   collect::ListContext MakeListContext();
   void CollectList(collect::ListKind kind, const char* section, const char* prefix, bool sorted);
-  void Sign();
+  // The file as it goes to disk: signed first when signing is on.
+  std::string SignedText(shared::ini::ProfileFile& file) const;
+  // The one way the run's file reaches the disk: one safe replacement of the whole
+  // signed text, so the disk holds a signed file of a run at every moment.
+  shared::Status WriteOut(shared::ini::ProfileFile& file);
+  static shared::Result<shared::ini::ProfileFile> OpenInMemory(const std::string& path);
   std::string LocalPath(const std::string& path) const;
   std::string Now() const;
   std::optional<shared::ini::ProfileFile> OpenAndTest(const std::string& path);

@@ -10,6 +10,8 @@
 namespace console::util {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
 shared::Error CannotOpen(const std::string& file_name) { return shared::Error{"Cannot open file " + file_name, ""}; }
@@ -104,6 +106,7 @@ shared::Status TuxIniFile::Rename(const std::string& file_name) {
 
 shared::Status TuxIniFile::Load() {
   section_cursor_ = 0;
+  byte_order_mark_ = false;
   ForgetLineIndex();
   if (file_name_.empty() || !(platform::FileExists(file_name_) || platform::FolderExists(file_name_))) {
     return shared::Status::Ok();
@@ -136,7 +139,10 @@ void TuxIniFile::LoadFromText(std::string_view text) {
 
 void TuxIniFile::Parse(std::string_view text) {
   int current = -1;  // lines before the first header are dropped
-  size_t pos = 0;
+  // Left in front of the first line, the mark would hide a header there, and the
+  // section would be lost at the next save.
+  byte_order_mark_ = text.starts_with(kByteOrderMark);
+  size_t pos = byte_order_mark_ ? kByteOrderMark.size() : 0;
   std::string line;
   std::string header;
   bool is_header = false;
@@ -377,6 +383,7 @@ void TuxIniFile::GetStrings(Lines& list) {
 
 std::string TuxIniFile::Serialize() const {
   std::string out;
+  if (byte_order_mark_) out.append(kByteOrderMark);
   for (int i = 0; i < sections_.Count(); ++i) {
     const Lines& lines = sections_.LinesOf(i);
     if (lines.empty()) continue;

@@ -6,7 +6,8 @@
 // A writable instance holds its file for its whole life: a second writable instance
 // on the same file fails with "Cannot open file <name>", and the agent's and the
 // watchdog's writers are refused too; readers are never blocked. A read-only
-// instance never writes and never blocks anybody.
+// instance never writes and never blocks anybody. A UTF-8 byte-order mark at the start
+// of the file (as editors save it) is skipped on loading and written back on saving.
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,7 @@ class TuxIniFile {
   int indexed_section_ = -1;
   std::unordered_map<std::string, int> line_index_;
   bool read_only_ = false;
+  bool byte_order_mark_ = false;
   DuplicateSectionEvent on_duplicate_section_;
 };
 

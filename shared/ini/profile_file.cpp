@@ -61,6 +61,7 @@ ProfileFile::ProfileFile(ProfileFile&& other) noexcept
     : path_(std::move(other.path_)),
       mode_(other.mode_),
       sections_(std::move(other.sections_)),
+      byte_order_mark_(other.byte_order_mark_),
       dirty_(other.dirty_),
       owns_(other.owns_) {
   other.owns_ = false;
@@ -73,6 +74,7 @@ ProfileFile& ProfileFile::operator=(ProfileFile&& other) noexcept {
     path_ = std::move(other.path_);
     mode_ = other.mode_;
     sections_ = std::move(other.sections_);
+    byte_order_mark_ = other.byte_order_mark_;
     dirty_ = other.dirty_;
     owns_ = other.owns_;
     other.owns_ = false;
@@ -86,7 +88,9 @@ ProfileFile::~ProfileFile() {
 }
 
 void ProfileFile::Parse(std::string_view text) {
-  size_t pos = 0;
+  // Left in front of the first line, the mark would hide a header there.
+  byte_order_mark_ = text.starts_with(kByteOrderMark);
+  size_t pos = byte_order_mark_ ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
     size_t end = pos;
     while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
@@ -288,7 +292,8 @@ std::string ProfileFile::Text() const {
     for (const Line& l : s.lines) size += l.text.size() + 2;
   }
   std::string out;
-  out.reserve(size);
+  out.reserve(size + kByteOrderMark.size());
+  if (byte_order_mark_) out.append(kByteOrderMark);
   for (size_t i = 0; i < sections_.size(); ++i) {
     if (i > 0) out.append(sections_[i].header).append("\r\n");
     for (const Line& l : sections_[i].lines) out.append(l.text).append("\r\n");

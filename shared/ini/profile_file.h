@@ -9,8 +9,10 @@
 // A write replaces the first matching entry in place, appends a new key after the
 // last entry of its section and a new section at the end of the file. Lines the
 // programs do not understand (comments, blank lines, text without "=") are kept as
-// they stand. Nothing reaches the disk until Flush (or Close, or destruction); every
-// write-back replaces the file safely and reports its failure.
+// they stand. A UTF-8 byte-order mark at the start (as editors save it) is no part of
+// the first line and is written back in front of the text. Nothing reaches the disk
+// until Flush (or Close, or destruction); every write-back replaces the file safely
+// and reports its failure.
 
 #include <cstddef>
 #include <string>
@@ -25,6 +27,8 @@ namespace shared::ini {
 inline constexpr size_t kMaxValueLength = 1023;
 // The buffer the programs hand to a listing of key or section names.
 inline constexpr size_t kListingBufferBytes = 8192;
+// What an editor that saves UTF-8 puts before the first line.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 class ProfileFile {
  public:
@@ -84,7 +88,8 @@ class ProfileFile {
   // Flush; the object stays usable.
   Status Close() { return Flush(); }
 
-  // The text that Flush writes: code page 1251, every line ended by CR LF.
+  // The text that Flush writes: code page 1251, every line ended by CR LF, after the
+  // byte-order mark when the file had one.
   std::string Text() const;
 
  private:
@@ -110,6 +115,7 @@ class ProfileFile {
   std::string path_;
   Mode mode_ = Mode::kReadWrite;
   std::vector<Section> sections_;  // sections_[0] holds what stands before the first header
+  bool byte_order_mark_ = false;
   bool dirty_ = false;
   bool owns_ = true;  // false once moved from
 };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/api/file_system.h"
 #include "platform/fixture/fixture_registry.h"
 #include "shared/ini/profile_file.h"
 #include "shared/signature/make_signature.h"
@@ -326,6 +327,22 @@ TEST(Mevrix, SignatureMatchesTheFileItSigns) {
   EXPECT_NE(edited.ReadString("Signature", "0", ""), shared::signature::MakeSignature(edited));
 }
 
+TEST(Mevrix, SignatureSectionOfAnyCaseEndsSigned) {
+  const std::vector<std::string> sections = {"[Signature]", "[SIGNATURE]", "[signature]"};
+  for (const std::string& header : sections) {
+    SCOPED_TRACE(header);
+    FixtureMachine machine;
+    machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n");
+    WriteBytes(machine.OutputPath(), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n" + header +
+                                         "\r\n0=edited\r\n1=by hand\r\n[Additional]\r\nRoom=12\r\n");
+    ASSERT_EQ(machine.Run().status, 0);
+    const ProfileFile file = Parse(machine.Output());
+    EXPECT_EQ(file.ReadString("Signature", "0", ""), shared::signature::MakeSignature(file));
+    EXPECT_EQ(file.ReadString("Additional", "Room", ""), "12");
+    EXPECT_EQ(file.ReadString("Info", "InventoryNumber", ""), "9");
+  }
+}
+
 TEST(Mevrix, UnwritableOutputFolderFallsBackToTheTemporaryCopy) {
   FixtureMachine machine;
   WriteBytes(machine.OutputPath(), "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=9\r\n");
@@ -351,6 +368,33 @@ TEST(Mevrix, UnwritableOutputFolderFallsBackToTheTemporaryCopy) {
   const auto again = machine.Run({}, user);
   EXPECT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(Parse(ReadBytes(machine.OutputPath())).ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+}
+
+// While the console holds the file (it stamps a value into it), the write test fails
+// without touching the file, and the run goes to the working copy.
+TEST(Mevrix, FileHeldByTheConsoleIsLeftAsItIsAndTheWorkingCopyTakesTheRun) {
+  FixtureMachine machine;
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n");
+  ASSERT_EQ(machine.Run().status, 0);
+  const std::string signed_file = machine.Output();
+  {
+    auto held = platform::HeldFile::Acquire(machine.OutputPath());
+    ASSERT_TRUE(held.ok());
+    const auto run = machine.Run();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(machine.Output(), signed_file);
+    EXPECT_EQ(test_support::FolderEntries(machine.File("program/DATE")), std::vector<std::string>{"00A0C9123456"});
+    const std::string working = ReadBytes(machine.File("temp/00A0C9123456"));
+    const ProfileFile copy = Parse(working);
+    EXPECT_EQ(copy.ReadString("Signature", "0", ""), shared::signature::MakeSignature(copy));
+    EXPECT_EQ(copy.ReadString("Signature", "1", ""), machine.File("temp/00A0C9123456") + " 05.03.2004 09:07:03");
+  }
+  // Let go, the next run works in place again.
+  const auto again = machine.Run();
+  EXPECT_EQ(again.status, 0) << again.output;
+  const ProfileFile file = Parse(machine.Output());
+  EXPECT_EQ(file.ReadString("Signature", "0", ""), shared::signature::MakeSignature(file));
+  EXPECT_EQ(file.ReadString("Signature", "1", ""), machine.OutputPath() + " 05.03.2004 09:07:03");
 }
 
 }  // namespace

@@ -124,6 +124,56 @@ TEST(TuxIniFile, SavingDropsWhatLoadingNormalisedAway) {
   EXPECT_EQ(ReadBytes(path), "[Main]\r\n  Name=Value\r\n\r\n[ Main ]\r\nspaced=kept apart\r\n\r\n");
 }
 
+// Editors that save UTF-8 put a byte-order mark before the first line. Read as part of
+// the first header, it would hide that section, and a writable instance would then
+// save the file without it.
+TEST(TuxIniFile, ByteOrderMarkIsSkippedOnLoadingAndKeptOnSaving) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string file;
+    Lines sections;
+    std::string first_value;  // [Info] k
+    std::string saved;        // after [Info] added=1 is written and saved
+    std::string normalised;   // after "added" is deleted again and saved
+  };
+  const std::vector<Case> cases = {
+      {"mark and section", bom + "[Info]\r\nk=v\r\n\r\n", {"Info"}, "v",
+       bom + "[Info]\r\nk=v\r\nadded=1\r\n\r\n", bom + "[Info]\r\nk=v\r\n\r\n"},
+      {"mark and a key before any section", bom + "k=before\r\n[Info]\r\nk=v\r\n", {"Info"}, "v",
+       bom + "[Info]\r\nk=v\r\nadded=1\r\n\r\n", bom + "[Info]\r\nk=v\r\n\r\n"},
+      {"mark only", bom, {}, "", bom + "[Info]\r\nadded=1\r\n\r\n", bom},
+      {"no mark", "[Info]\r\nk=v\r\n\r\n", {"Info"}, "v", "[Info]\r\nk=v\r\nadded=1\r\n\r\n",
+       "[Info]\r\nk=v\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines sections;
+    InMemory(c.file)->ReadSections(sections);
+    EXPECT_EQ(sections, c.sections);
+    EXPECT_EQ(InMemory(c.file)->ReadString("Info", "k", ""), c.first_value);
+
+    TempDir dir;
+    const std::string path = dir.File("cfg");
+    WriteBytes(path, c.file);
+    {
+      auto writer = Open(path, false);
+      ASSERT_TRUE(writer);
+      EXPECT_EQ(writer->ReadString("Info", "k", ""), c.first_value);
+      writer->WriteString("Info", "added", "1");
+      ASSERT_TRUE(writer->UpdateFile().ok());
+    }
+    EXPECT_EQ(ReadBytes(path), c.saved);
+    {
+      auto writer = Open(path, false);
+      ASSERT_TRUE(writer);
+      writer->DeleteKey("Info", "added");
+      ASSERT_TRUE(writer->UpdateFile().ok());
+    }
+    EXPECT_EQ(ReadBytes(path), c.normalised);
+  }
+}
+
 TEST(TuxIniFile, DuplicateSectionHookMayKeepTheLaterOne) {
   TempDir dir;
   const std::string path = dir.File("cfg");

@@ -24,6 +24,10 @@ TEST(MakeSignature, StoredFormIsStable) {
   EXPECT_EQ(Sign(kBase), "NQV3-PC3F-YM6S-3OXC-2VWX-YMMM-MMMM-MMMM");
 }
 
+TEST(MakeSignature, ByteOrderMarkHidesNoSection) {
+  EXPECT_EQ(Sign("\xEF\xBB\xBF" + kBase), Sign(kBase));
+}
+
 TEST(MakeSignature, EveryCharacterIsADigitOrCapitalLetterInEightGroups) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {

@@ -237,6 +237,47 @@ TEST(ProfileFile, FlushIsRefusedWhileTheConsoleHoldsTheFile) {
   EXPECT_EQ(ReadBytes(path), "[S]\r\nk=new\r\n");
 }
 
+// Editors that save UTF-8 put a byte-order mark before the first line; it must neither
+// hide the first header nor be lost when the file is written back.
+TEST(ProfileFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> sections;
+    std::string first_value;  // [Info] k
+    std::string saved;        // after [Info] added=1 is written and flushed
+  };
+  const std::vector<Case> cases = {
+      {"mark and section", bom + "[Info]\r\nk=v\r\n", {"Info"}, "v", bom + "[Info]\r\nk=v\r\nadded=1\r\n"},
+      {"mark and a key before any section", bom + "k=before\r\n[Info]\r\nk=v\r\n", {"Info"}, "v",
+       bom + "k=before\r\n[Info]\r\nk=v\r\nadded=1\r\n"},
+      {"mark only", bom, {}, "", bom + "[Info]\r\nadded=1\r\n"},
+      {"no mark", "[Info]\r\nk=v\r\n", {"Info"}, "v", "[Info]\r\nk=v\r\nadded=1\r\n"},
+      {"mark not at the start is text", "[Info]\r\n" + bom + "k=v\r\n", {"Info"}, "",
+       "[Info]\r\n" + bom + "k=v\r\nadded=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProfileFile parsed = ProfileFile::FromText(c.file);
+    EXPECT_EQ(parsed.ReadSections(), c.sections);
+    EXPECT_EQ(parsed.ReadString("Info", "k", ""), c.first_value);
+    EXPECT_EQ(parsed.Text(), c.file);  // a round trip keeps every byte
+
+    TempDir dir;
+    const std::string path = dir.File("cfg");
+    WriteBytes(path, c.file);
+    {
+      auto file = ProfileFile::Open(path);
+      ASSERT_TRUE(file.ok());
+      file->WriteString("Info", "added", "1");
+      ASSERT_TRUE(file->Flush().ok());
+    }
+    EXPECT_EQ(ReadBytes(path), c.saved);
+    EXPECT_EQ(ProfileFile::Open(path)->ReadString("Info", "added", ""), "1");
+  }
+}
+
 TEST(ProfileFile, OpeningAFolderIsAnError) {
   TempDir dir;
   EXPECT_FALSE(ProfileFile::Open(dir.path().string()).ok());
