@@ -1,5 +1,9 @@
 #include "console/archive/tables.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
 #include "platform/api/file_system.h"
@@ -66,6 +70,70 @@ ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::strin
   return rows;
 }
 
+ArchiveTable::ComputerRows ArchiveTable::RowsOfComputer(std::string_view mac) {
+  ComputerRows rows;
+  if (!table_) return rows;
+  const std::string_view parts[] = {kConfigLogGroup, kFileNameGroup};
+  auto records = table_->RowsOfKeyMatching(mac, table_->FieldIndex("GROUP"), parts);
+  if (!records) return rows;
+  rows.recnos = std::move(records->recnos);
+  std::vector<TableRow> marked;
+  marked.reserve(records->matching.size());
+  for (dbf::Record& r : records->matching) {
+    if (r.values.size() < 4) break;
+    marked.push_back(
+        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
+  }
+  rows.stale = StaleGenerationRows(rows.recnos, marked);
+  for (TableRow& row : marked) {
+    if (row.group.find(kConfigLogGroup) == std::string::npos) continue;
+    if (std::binary_search(rows.stale.begin(), rows.stale.end(), row.recno)) continue;
+    rows.journal.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>& recnos,
+                                               const std::vector<TableRow>& marked) {
+  std::vector<std::uint32_t> stale;
+  auto is_journal = [](const TableRow& row) { return row.group.find(kConfigLogGroup) != std::string::npos; };
+  const TableRow* last_file = nullptr;
+  std::set<std::uint32_t> special;  // journal and "File_Name" rows: never part of the rows read before it
+  for (const TableRow& row : marked) {
+    if (row.group == kFileNameGroup) last_file = &row;
+    if (row.group == kFileNameGroup || is_journal(row)) special.insert(row.recno);
+  }
+  if (last_file == nullptr) return stale;
+  auto at = std::lower_bound(recnos.begin(), recnos.end(), last_file->recno);
+  if (at == recnos.end() || *at != last_file->recno) return stale;
+  // The block starts with the rows of the sections read before "File_Name"; the row
+  // before it, when it is the computer's, ends an older load with its journal entry.
+  while (at != recnos.begin() && *(at - 1) + 1 == *at && special.count(*(at - 1)) == 0) --at;
+  const std::uint32_t start = *at;
+  if (recnos.front() >= start) return stale;
+  std::set<std::pair<std::string, std::string>> carried;
+  std::vector<const TableRow*> older_journal;
+  for (const TableRow& row : marked) {
+    if (!is_journal(row)) continue;
+    if (row.recno >= start) {
+      carried.insert({row.name, row.text});
+    } else {
+      older_journal.push_back(&row);
+    }
+  }
+  size_t journal_cut = 0;  // older journal rows [0, journal_cut) are stale
+  for (size_t i = 0; i < older_journal.size(); ++i) {
+    if (carried.count({older_journal[i]->name, older_journal[i]->text}) != 0) journal_cut = i + 1;
+  }
+  std::set<std::uint32_t> kept;
+  for (size_t i = journal_cut; i < older_journal.size(); ++i) kept.insert(older_journal[i]->recno);
+  for (std::uint32_t recno : recnos) {
+    if (recno >= start) break;
+    if (kept.count(recno) == 0) stale.push_back(recno);
+  }
+  return stale;
+}
+
 Status ArchiveTable::AppendRow(std::string_view key, std::string_view group, std::string_view name,
                                std::string_view text) {
   if (!table_) return Error{"Table is not open", path_};
@@ -107,6 +175,32 @@ void ArchiveTables::Log(const std::string& message) const {
   if (log_) log_(message);
 }
 
+void ArchiveTables::LogRepair(const dbf::DbfTable& table) const {
+  const auto& repair = table.tail_repair();
+  if (!repair) return;
+  std::string line = Ru("Восстановлен конец таблицы ") + table.path() + Ru(" после ") +
+                     std::to_string(table.RecordCount()) + Ru(" записей: отрезано байт ") +
+                     std::to_string(repair->bytes_cut);
+  if (repair->end_mark_restored) line += Ru(", восстановлена метка конца файла");
+  if (repair->count_corrected) line += Ru(", исправлено число записей");
+  Log(line);
+}
+
+shared::Result<size_t> ArchiveTables::ResolveGenerations(std::string_view mac) {
+  if (!device_.IsOpen()) return Error{"Table is not open", device_.path()};
+  const ArchiveTable::ComputerRows rows = device_.RowsOfComputer(mac);
+  if (rows.stale.empty()) return size_t{0};
+  if (device_.read_only()) return Error{"Table is read-only", device_.path()};
+  if (Status s = device_.table_->DeleteMany(rows.stale); !s) return s.error();
+  LogStaleGeneration(mac, rows.stale.size());
+  return rows.stale.size();
+}
+
+void ArchiveTables::LogStaleGeneration(std::string_view mac, size_t rows) const {
+  Log(Ru("Прерванная загрузка компьютера ") + std::string(mac) + Ru(": удалено записей прежней загрузки: ") +
+      std::to_string(rows));
+}
+
 std::vector<std::string> ArchiveTables::TakeMessages() {
   std::vector<std::string> out;
   out.swap(messages_);
@@ -145,6 +239,7 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     look.key_field.clear();
     auto opened = dbf::DbfTable::Open(table.path(), look);
     if (!opened) return fail(opened.error());
+    LogRepair(*opened);
     if (opened->read_only()) {
       auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
       if (!indexed) return fail(indexed.error());
@@ -163,6 +258,7 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
   }
   auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
   if (!shared_open) return fail(shared_open.error());
+  LogRepair(*shared_open);
   table.table_.emplace(std::move(*shared_open));
   return true;
 }

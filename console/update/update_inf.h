@@ -149,7 +149,8 @@ class TUpdateInf {
                                                                       const ForeignFormatContext& context);
   void Log(const std::string& message);
   void Report();
-  void PackDevice();
+  // Packs the device table; a failure is logged and returned.
+  shared::Status PackDevice();
 
   archive::ConsoleCore& core_;
   const shared::Clock& clock_;

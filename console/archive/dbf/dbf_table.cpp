@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
 #include "platform/api/streamed_replace.h"
 #include "platform/api/system_clock.h"
@@ -172,7 +173,62 @@ Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& opti
     if (!lock) return lock.error();
     if (Status s = table.RefreshLocked(); !s) return s.error();
   }
+  if (table.file_.writable()) {
+    if (Status s = table.RepairTail(); !s) return s.error();
+  }
   return table;
+}
+
+Result<bool> DbfTable::TailNeedsRepairLocked() const {
+  auto size = file_.Size();
+  if (!size) return size.error();
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  if (header_.record_count != count_ || *size != rows_end + 1) return true;
+  char end_mark = 0;
+  auto e = file_.ReadAt(rows_end, &end_mark, 1);
+  if (!e) return e.error();
+  return *e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile;
+}
+
+Status DbfTable::CutAfterRowsLocked() {
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  // The mark first: from then on no reader looks further, whatever the cut does.
+  if (Status s = file_.WriteAt(rows_end, std::string_view("\x1A", 1)); !s) return s;
+  return file_.Truncate(rows_end + 1);
+}
+
+Status DbfTable::RepairTail() {
+  {
+    auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+    if (!lock) return lock.error();
+    auto needed = TailNeedsRepairLocked();
+    if (!needed) return needed.error();
+    if (!*needed) return {};
+  }
+  // The write lock keeps out every writer: an append in progress is never cut.
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  auto needed = TailNeedsRepairLocked();
+  if (!needed) return needed.error();
+  if (!*needed) return {};
+  auto size = file_.Size();
+  if (!size) return size.error();
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  char end_mark = 0;
+  auto e = file_.ReadAt(rows_end, &end_mark, 1);
+  if (!e) return e.error();
+  TailRepair repair;
+  repair.end_mark_restored = *e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile;
+  repair.bytes_cut = *size > rows_end + 1 ? *size - rows_end - 1 : 0;
+  if (repair.end_mark_restored && *size > rows_end) repair.bytes_cut = *size - rows_end;
+  repair.count_corrected = header_.record_count != count_;
+  if (Status s = CutAfterRowsLocked(); !s) return s;
+  if (repair.count_corrected) {
+    if (Status s = WriteCountLocked(count_); !s) return s;
+  }
+  tail_repair_ = repair;
+  return {};
 }
 
 Status DbfTable::LoadStructure() {
@@ -505,9 +561,18 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
       EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
   }
   const std::uint32_t first = count_;
-  if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out); !s) return s;
   const auto added = static_cast<std::uint32_t>(row_count);
-  if (Status s = WriteCountLocked(first + added); !s) return s;
+  Status wrote = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out);
+  if (wrote) {
+    platform::CrashPoint("table.append.rows_written");
+    wrote = WriteCountLocked(first + added);
+  }
+  if (!wrote) {
+    // A write that failed part way (a full disk, the file-size limit) leaves rows the
+    // count does not announce and no end mark: off with them before the lock goes.
+    (void)CutAfterRowsLocked();
+    return wrote;
+  }
   count_ = first + added;
   if (key_field_ >= 0) {
     // The rows of one computer share their key: most rows need no search of the map.
@@ -610,13 +675,20 @@ Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
 }
 
 Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part) {
+  return RowsOfKeyMatching(key, field, std::span<const std::string_view>(&ascii_part, 1));
+}
+
+Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field,
+                                                      std::span<const std::string_view> ascii_parts) {
   KeyRows out;
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return out;
   const size_t offset = offsets_[static_cast<size_t>(field)];
   const auto width = static_cast<size_t>(fields_[static_cast<size_t>(field)].width);
   const Status s = ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) {
     out.recnos.push_back(recno);
-    if (raw.substr(offset, width).find(ascii_part) != std::string_view::npos)
+    const std::string_view value = raw.substr(offset, width);
+    if (std::any_of(ascii_parts.begin(), ascii_parts.end(),
+                    [&](std::string_view part) { return value.find(part) != std::string_view::npos; }))
       out.matching.push_back(Decode(recno, raw));
   });
   if (!s) return s.error();
@@ -656,6 +728,7 @@ Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {
       for (size_t k = 0; k < j - i; ++k) buffer[k * length] = mark;
       if (Status s = file_.WriteAt(at, buffer); !s) return s;
     }
+    platform::CrashPoint("table.marks.run");
     i = j;
   }
   if (Status s = WriteCountLocked(count_); !s) return s;
@@ -736,6 +809,7 @@ Status DbfTable::Pack() {
         at = end;
       }
       if (Status s = replacement->Write(out); !s) return s;
+      platform::CrashPoint("table.pack.copy");
       if (whole < rows.size()) break;
       recno += static_cast<std::uint32_t>(wanted);
     }
@@ -744,7 +818,9 @@ Status DbfTable::Pack() {
     counts.resize(7);
     Put32(counts, 3, kept);
     if (Status s = replacement->WriteAt(1, counts); !s) return s;
+    platform::CrashPoint("table.pack.before_commit");
     if (Status s = replacement->Commit(); !s) return s;
+    platform::CrashPoint("table.pack.after_commit");
   }
   const std::string name = path();
   auto file = LockableFile::Open(name, true);

@@ -10,10 +10,17 @@
 // right after the rows it appended, so two writers never overwrite each other's rows
 // and a process that dies mid-way leaves a table that opens with every row it had
 // appended before. An exclusive open excludes every other open of the file.
+//
+// Readers that read to the end of the file (dBase readers commonly do) take whatever
+// follows the counted rows for rows, so nothing may stay there: a failed append cuts
+// its rows off again and restores the end mark, and a writable open does the same for
+// what a writer that died left behind. A read-only open never writes; it just does not
+// look past the count.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,6 +116,14 @@ class DbfTable {
   int FieldIndex(std::string_view name) const;
   // Rows stored, deleted ones included, as of the last look at the header.
   std::uint32_t RecordCount() const { return count_; }
+  // What a writable open found past the rows the header counts (a writer that died or
+  // failed between writing rows and their count) and put right before anyone read.
+  struct TailRepair {
+    std::uint64_t bytes_cut = 0;    // whole and partial rows, a stray end mark
+    bool end_mark_restored = false;  // the end-of-file mark after the last row was missing
+    bool count_corrected = false;    // the header counted rows the file does not hold
+  };
+  const std::optional<TailRepair>& tail_repair() const { return tail_repair_; }
 
   // Re-reads the record count and takes rows appended by other processes into the index.
   shared::Status Refresh();
@@ -153,6 +168,9 @@ class DbfTable {
     std::vector<Record> matching;
   };
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part);
+  // The same for rows whose `field` holds any of the parts.
+  shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field,
+                                            std::span<const std::string_view> ascii_parts);
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
@@ -166,6 +184,10 @@ class DbfTable {
   shared::Status IngestFrom(std::uint32_t first);
   shared::Result<std::string> ReadRawLocked(std::uint32_t recno) const;
   shared::Status WriteCountLocked(std::uint32_t count);
+  shared::Result<bool> TailNeedsRepairLocked() const;
+  shared::Status RepairTail();
+  // Puts the end mark right after the counted rows and cuts what follows.
+  shared::Status CutAfterRowsLocked();
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
   // Writes the value into the field's place in a blank row, cut to the width.
@@ -191,6 +213,7 @@ class DbfTable {
   std::vector<size_t> offsets_;  // of each field inside a record, after the deletion flag
   int key_field_ = -1;
   std::uint32_t count_ = 0;
+  std::optional<TailRepair> tail_repair_;
   std::string write_buffer_;
   std::string read_buffer_;
 
