@@ -1,6 +1,7 @@
 #include "console/archive/tables.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -20,6 +21,50 @@ using shared::text::Ru;
 
 constexpr int kKeyWidth = 12;
 constexpr int kTextWidth = dbf::kMaxCharacterWidth;
+
+// Finds, while the open reads every row for the index, the computers that have rows
+// before the block of their last "File_Name" row: where an interrupted reload may have
+// left an older generation (StaleGenerationRows decides on those few alone).
+class GenerationWatch {
+ public:
+  void Row(std::uint32_t recno, std::string_view key, std::string_view group) {
+    if (state_ == nullptr || key != last_key_) {
+      last_key_.assign(key);
+      state_ = &keys_[last_key_];
+    }
+    KeyState& st = *state_;
+    const bool file_name = group == kFileNameGroup;
+    const bool plain = !file_name && group.find(kConfigLogGroup) == std::string_view::npos;
+    const bool follows = st.seen > 0 && st.last_plain && st.last + 1 == recno;
+    if (file_name) {
+      const std::uint32_t start = follows ? st.run_start : recno;
+      st.before_block = st.seen - (recno - start);
+    }
+    if (plain && !follows) st.run_start = recno;
+    st.last_plain = plain;
+    st.last = recno;
+    ++st.seen;
+  }
+  std::vector<std::string> Suspects() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, st] : keys_) {
+      if (st.before_block > 0) keys.push_back(shared::text::Cp866ToCp1251(key));
+    }
+    return keys;
+  }
+
+ private:
+  struct KeyState {
+    std::uint32_t last = 0;
+    std::uint32_t run_start = 0;
+    std::uint32_t seen = 0;
+    std::uint32_t before_block = 0;
+    bool last_plain = false;
+  };
+  std::map<std::string, KeyState> keys_;
+  std::string last_key_;
+  KeyState* state_ = nullptr;
+};
 
 }  // namespace
 
@@ -256,10 +301,24 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     auto exclusive = dbf::DbfTable::Open(table.path(), probe);
     if (!exclusive) multi_user_ = true;
   }
-  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+  GenerationWatch watch;
+  dbf::RowWatch row_watch;
+  if (&table == &device_) {
+    row_watch.field = "GROUP";
+    row_watch.on_row = [&watch](std::uint32_t recno, std::string_view key, std::string_view group) {
+      watch.Row(recno, key, group);
+    };
+  }
+  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), row_watch);
   if (!shared_open) return fail(shared_open.error());
   LogRepair(*shared_open);
   table.table_.emplace(std::move(*shared_open));
+  // A reload that died between its two steps left two generations of a computer: the
+  // older goes now, so that no reader of the table (ours or another program) sees both.
+  for (const std::string& mac : watch.Suspects()) {
+    if (table.read_only()) break;
+    (void)ResolveGenerations(mac);
+  }
   return true;
 }
 

@@ -183,14 +183,19 @@ TEST_F(ArchiveTablesTest, RowsOfComputerFindsWhatAnInterruptedReloadLeftOfTheOld
     EXPECT_EQ(rows.recnos.size(), c.rows.size() - deleted.size() -
                                       static_cast<size_t>(std::count(c.rows.begin(), c.rows.end(), "o")));
 
+    // The next open finds the computer while it builds the index and resolves it.
     const size_t live_before = device.Rows(mac).size();
-    auto resolved = tables.ResolveGenerations(mac);
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(*resolved, c.stale.size());
-    EXPECT_EQ(device.Rows(mac).size(), live_before - c.stale.size());
-    EXPECT_TRUE(device.RowsOfComputer(mac).stale.empty());
-    EXPECT_EQ(!log_.empty() && log_.back().find(mac) != std::string::npos, !c.stale.empty());
+    device.Close();
     log_.clear();
+    ArchiveTables reopened = MakeTables();
+    ASSERT_TRUE(reopened.OpenTable(reopened.device()));
+    EXPECT_EQ(reopened.device().Rows(mac).size(), live_before - c.stale.size());
+    EXPECT_TRUE(reopened.device().RowsOfComputer(mac).stale.empty());
+    EXPECT_EQ(log_.size(), c.stale.empty() ? 0u : 1u);
+    if (!c.stale.empty()) {
+      EXPECT_EQ(log_.front(), Ru("Прерванная загрузка компьютера ") + mac +
+                                  Ru(": удалено записей прежней загрузки: ") + std::to_string(c.stale.size()));
+    }
   }
 }
 

@@ -213,6 +213,35 @@ TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
   }
 }
 
+TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const auto fleet = Fleet(15);
+  TempDir data_dir;
+  const std::string data = data_dir.path().string() + "/DATA";
+  test_support::fleet::WriteFleet(data, fleet);
+  Archive archive;
+  ASSERT_EQ(archive.Ordla({"update", "--no-workdir", data}).status, 0) << archive.Errors();
+  const TableView once = archive.Read();
+  ASSERT_NE(archive.Ordla({"update", "--no-workdir", data}, "INVENTORY_CRASH_AT=update.after_append:3").status, 0);
+  const auto files_of = [](const std::vector<Row>& rows) {
+    return std::count_if(rows.begin(), rows.end(), [](const Row& r) { return std::get<0>(r) == "File_Name"; });
+  };
+  const TableView doubled = archive.Read();
+  EXPECT_EQ(std::count_if(fleet.begin(), fleet.end(),
+                          [&](const auto& file) { return files_of(doubled.rows.at(file.mac)) == 2; }),
+            1);
+  // No update this time: a command that only opens the archive.
+  const auto place = archive.Ordla({"place"});
+  ASSERT_EQ(place.status, 0) << place.output << archive.Errors();
+  EXPECT_TRUE(Contains(archive.WorkLog(), "Прерванная загрузка компьютера ")) << archive.WorkLog();
+  const TableView view = archive.Read();
+  for (const auto& file : fleet) {
+    SCOPED_TRACE(file.mac);
+    EXPECT_EQ(files_of(view.rows.at(file.mac)), 1);
+    EXPECT_EQ(WithoutJournal(view.rows.at(file.mac)), WithoutJournal(once.rows.at(file.mac)));
+  }
+}
+
 TEST(UpdateCrash, WritesPastTheFileSizeLimitFailTheRunAndLeaveOnlyCountedRows) {
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   const auto fleet = Fleet(12);

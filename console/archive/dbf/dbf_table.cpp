@@ -150,6 +150,10 @@ Status ClearProductionIndexFlag(const std::string& table_path) {
 }
 
 Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& options) {
+  return Open(path, options, RowWatch{});
+}
+
+Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& options, const RowWatch& watch) {
   const bool want_write = options.access != Access::kReadOnly;
   auto file = LockableFile::Open(path, want_write);
   if (!file && options.access == Access::kShared) file = LockableFile::Open(path, false);
@@ -168,10 +172,17 @@ Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& opti
     table.key_field_ = table.FieldIndex(options.key_field);
     if (table.key_field_ < 0) return Error{"No index field " + options.key_field, path};
   }
+  if (watch.on_row) {
+    table.watch_field_ = table.FieldIndex(watch.field);
+    if (table.watch_field_ < 0) return Error{"No field " + watch.field, path};
+    table.watch_ = &watch;
+  }
   {
     auto lock = FileLock::Acquire(table.file_, LockMode::kShared, 0, kContentLength);
     if (!lock) return lock.error();
-    if (Status s = table.RefreshLocked(); !s) return s.error();
+    Status s = table.RefreshLocked();
+    table.watch_ = nullptr;
+    if (!s) return s.error();
   }
   if (table.file_.writable()) {
     if (Status s = table.RepairTail(); !s) return s.error();
@@ -325,6 +336,12 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
         last_rows = &index_[last_key];
       }
       AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
+      if (watch_ != nullptr) {
+        std::string_view value =
+            raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.remove_suffix(1);
+        watch_->on_row(recno + static_cast<std::uint32_t>(i), key, value);
+      }
     }
     if (got < rows) {
       count_ = recno + static_cast<std::uint32_t>(got);

@@ -81,6 +81,14 @@ struct OpenOptions {
   const shared::Clock* clock = nullptr;
 };
 
+// A look at every row while an open builds its index, at no extra read: `on_row` is
+// called for every live row taken in, in record order, with the row's key and the
+// value of `field`, both as stored (code page 866, trailing blanks cut).
+struct RowWatch {
+  std::string field;
+  std::function<void(std::uint32_t recno, std::string_view key, std::string_view value)> on_row;
+};
+
 // Writes an empty table (header, descriptors, terminator, end-of-file mark) over
 // whatever stands at `path`. Fields must be character fields of 1 to 254 characters.
 shared::Status CreateTable(const std::string& path, const std::vector<Field>& fields,
@@ -101,6 +109,7 @@ shared::Status ClearProductionIndexFlag(const std::string& table_path);
 class DbfTable {
  public:
   static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options = {});
+  static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options, const RowWatch& watch);
 
   DbfTable(DbfTable&&) noexcept = default;
   DbfTable& operator=(DbfTable&&) noexcept = default;
@@ -212,6 +221,8 @@ class DbfTable {
   std::vector<Field> fields_;
   std::vector<size_t> offsets_;  // of each field inside a record, after the deletion flag
   int key_field_ = -1;
+  int watch_field_ = -1;
+  const RowWatch* watch_ = nullptr;  // during the open only
   std::uint32_t count_ = 0;
   std::optional<TailRepair> tail_repair_;
   std::string write_buffer_;
