@@ -1,6 +1,6 @@
-#include "platform/api/write_errors.h"
-
 #include <signal.h>
+
+#include "platform/api/write_errors.h"
 
 namespace platform {
 

@@ -2,7 +2,6 @@
 // package dbfread) reads what we write, Cyrillic included.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,7 +89,8 @@ class TableTail : public ::testing::Test {
   // Opens the table as the console does at start; the lines it logged.
   std::vector<std::string> OpenAsConsole() {
     std::vector<std::string> log;
-    ArchiveTables tables(path_, dir_.File(kOtherTableFile), clock_, [&](const std::string& line) { log.push_back(line); });
+    ArchiveTables tables(path_, dir_.File(kOtherTableFile), clock_,
+                         [&](const std::string& line) { log.push_back(line); });
     EXPECT_TRUE(tables.OpenTable(tables.device()));
     EXPECT_EQ(tables.device().table()->RecordCount(), 3u);
     EXPECT_EQ(tables.device().Rows("00A0C9000001").size(), 2u);

@@ -180,8 +180,8 @@ TEST_F(ArchiveTablesTest, RowsOfComputerFindsWhatAnInterruptedReloadLeftOfTheOld
     std::vector<std::string> journal;
     for (const TableRow& row : rows.journal) journal.push_back(row.text);
     EXPECT_EQ(journal, c.journal);
-    EXPECT_EQ(rows.recnos.size(), c.rows.size() - deleted.size() -
-                                      static_cast<size_t>(std::count(c.rows.begin(), c.rows.end(), "o")));
+    EXPECT_EQ(rows.recnos.size(),
+              c.rows.size() - deleted.size() - static_cast<size_t>(std::count(c.rows.begin(), c.rows.end(), "o")));
 
     // The next open finds the computer while it builds the index and resolves it.
     const size_t live_before = device.Rows(mac).size();
@@ -193,8 +193,8 @@ TEST_F(ArchiveTablesTest, RowsOfComputerFindsWhatAnInterruptedReloadLeftOfTheOld
     EXPECT_TRUE(reopened.device().RowsOfComputer(mac).stale.empty());
     EXPECT_EQ(log_.size(), c.stale.empty() ? 0u : 1u);
     if (!c.stale.empty()) {
-      EXPECT_EQ(log_.front(), Ru("Прерванная загрузка компьютера ") + mac +
-                                  Ru(": удалено записей прежней загрузки: ") + std::to_string(c.stale.size()));
+      EXPECT_EQ(log_.front(), Ru("Прерванная загрузка компьютера ") + mac + Ru(": удалено записей прежней загрузки: ") +
+                                  std::to_string(c.stale.size()));
     }
   }
 }

@@ -154,8 +154,8 @@ std::vector<std::string> Journal(const std::vector<Row>& rows) {
 
 struct CrashCase {
   const char* point;
-  int reloaded;             // computers whose reload in the killed run counts
-  const char* log_line;     // what the next run writes to the work log; empty for nothing
+  int reloaded;          // computers whose reload in the killed run counts
+  const char* log_line;  // what the next run writes to the work log; empty for nothing
 };
 
 TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {

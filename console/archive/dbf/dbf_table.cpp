@@ -337,8 +337,7 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
       }
       AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
       if (watch_ != nullptr) {
-        std::string_view value =
-            raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
+        std::string_view value = raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
         while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.remove_suffix(1);
         watch_->on_row(recno + static_cast<std::uint32_t>(i), key, value);
       }

@@ -128,7 +128,7 @@ class DbfTable {
   // What a writable open found past the rows the header counts (a writer that died or
   // failed between writing rows and their count) and put right before anyone read.
   struct TailRepair {
-    std::uint64_t bytes_cut = 0;    // whole and partial rows, a stray end mark
+    std::uint64_t bytes_cut = 0;     // whole and partial rows, a stray end mark
     bool end_mark_restored = false;  // the end-of-file mark after the last row was missing
     bool count_corrected = false;    // the header counted rows the file does not hold
   };
