@@ -22,6 +22,8 @@ using shared::text::Ru;
 constexpr int kKeyWidth = 12;
 constexpr int kTextWidth = dbf::kMaxCharacterWidth;
 
+}  // namespace
+
 // Finds, while the open reads every row for the index, the computers that have rows
 // before the block of their last "File_Name" row: where an interrupted reload may have
 // left an older generation (StaleGenerationRows decides on those few alone).
@@ -65,8 +67,6 @@ class GenerationWatch {
   std::string last_key_;
   KeyState* state_ = nullptr;
 };
-
-}  // namespace
 
 std::vector<dbf::Field> DeviceTableFields() {
   return {{"MAC_ADR", kKeyWidth}, {"GROUP", 32}, {"NAME", static_cast<int>(kNameWidth)}, {"TEXT", kTextWidth}};
@@ -268,6 +268,16 @@ void ArchiveTables::ReopenReadOnly() {
   }
 }
 
+dbf::RowWatch ArchiveTables::WatchOf(const ArchiveTable& table, GenerationWatch& watch) const {
+  dbf::RowWatch row_watch;
+  if (&table != &device_) return row_watch;
+  row_watch.field = "GROUP";
+  row_watch.on_row = [&watch](std::uint32_t recno, std::string_view key, std::string_view group) {
+    watch.Row(recno, key, group);
+  };
+  return row_watch;
+}
+
 bool ArchiveTables::OpenTable(ArchiveTable& table) {
   auto fail = [&](const shared::Error& error) {
     messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() + "\r\n\r\n" +
@@ -286,9 +296,12 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     if (!opened) return fail(opened.error());
     LogRepair(*opened);
     if (opened->read_only()) {
-      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+      GenerationWatch watch;
+      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
       if (!indexed) return fail(indexed.error());
       table.table_.emplace(std::move(*indexed));
+      // A file we may not write keeps the older generation on disk; this run does not show it.
+      for (const std::string& mac : watch.Suspects()) table.table_->HideRows(mac, table.RowsOfComputer(mac).stale);
       return true;
     }
   }
@@ -302,14 +315,7 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     if (!exclusive) multi_user_ = true;
   }
   GenerationWatch watch;
-  dbf::RowWatch row_watch;
-  if (&table == &device_) {
-    row_watch.field = "GROUP";
-    row_watch.on_row = [&watch](std::uint32_t recno, std::string_view key, std::string_view group) {
-      watch.Row(recno, key, group);
-    };
-  }
-  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), row_watch);
+  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
   if (!shared_open) return fail(shared_open.error());
   LogRepair(*shared_open);
   table.table_.emplace(std::move(*shared_open));

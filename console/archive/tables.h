@@ -117,6 +117,8 @@ class ArchiveTable {
 std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>& recnos,
                                                const std::vector<TableRow>& marked);
 
+class GenerationWatch;
+
 // Questions to the administrator; the window asks, tests answer.
 class Questions {
  public:
@@ -193,6 +195,8 @@ class ArchiveTables {
   void Log(const std::string& message) const;
   // Logs what an open put right at the end of the table file.
   void LogRepair(const dbf::DbfTable& table) const;
+  // The look at every row with which an open of the device table finds older generations.
+  dbf::RowWatch WatchOf(const ArchiveTable& table, GenerationWatch& watch) const;
 
   ArchiveTable device_;
   ArchiveTable other_;

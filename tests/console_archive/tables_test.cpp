@@ -1,8 +1,10 @@
 #include "console/archive/tables.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -183,10 +185,24 @@ TEST_F(ArchiveTablesTest, RowsOfComputerFindsWhatAnInterruptedReloadLeftOfTheOld
     EXPECT_EQ(rows.recnos.size(),
               c.rows.size() - deleted.size() - static_cast<size_t>(std::count(c.rows.begin(), c.rows.end(), "o")));
 
-    // The next open finds the computer while it builds the index and resolves it.
+    // The next open finds the computer while it builds the index and resolves it; an
+    // open of a file it may not write leaves the file as it is and hides the rows.
     const size_t live_before = device.Rows(mac).size();
     device.Close();
     log_.clear();
+    if (::geteuid() != 0) {
+      const std::string bytes = ReadBytes(device_path_);
+      std::filesystem::permissions(device_path_, std::filesystem::perms::owner_read);
+      ArchiveTables read_only = MakeTables();
+      ASSERT_TRUE(read_only.OpenTable(read_only.device()));
+      EXPECT_TRUE(read_only.device().read_only());
+      EXPECT_EQ(read_only.device().Rows(mac).size(), live_before - c.stale.size());
+      read_only.device().Close();
+      std::filesystem::permissions(device_path_,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      EXPECT_EQ(ReadBytes(device_path_), bytes);
+      EXPECT_TRUE(log_.empty());
+    }
     ArchiveTables reopened = MakeTables();
     ASSERT_TRUE(reopened.OpenTable(reopened.device()));
     EXPECT_EQ(reopened.device().Rows(mac).size(), live_before - c.stale.size());

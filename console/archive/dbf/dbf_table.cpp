@@ -713,6 +713,16 @@ Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int 
 
 Status DbfTable::DeleteMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, '*'); }
 
+void DbfTable::HideRows(std::string_view key, const std::vector<std::uint32_t>& recnos) {
+  if (key_field_ < 0) return;
+  const auto it = index_.find(TrimRight(Encode(key, key_field_)));
+  if (it == index_.end()) return;
+  std::erase_if(it->second,
+                [&](std::uint32_t recno) { return std::find(recnos.begin(), recnos.end(), recno) != recnos.end(); });
+  eof_ = true;
+  current_ = Record{};
+}
+
 Status DbfTable::RecallMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, ' '); }
 
 Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {

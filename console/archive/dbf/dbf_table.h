@@ -166,6 +166,9 @@ class DbfTable {
   shared::Status DeleteMany(const std::vector<std::uint32_t>& recnos);
   // Clears the deleted marks of the rows under one lock (the undo of DeleteMany).
   shared::Status RecallMany(const std::vector<std::uint32_t>& recnos);
+  // Leaves rows of the key out of what this open shows, without touching the file:
+  // what a read-only open does with rows it would mark deleted if it could.
+  void HideRows(std::string_view key, const std::vector<std::uint32_t>& recnos);
   // The live rows of the key in the order they were appended, read under one lock
   // without moving the cursor; empty without a key field.
   shared::Result<std::vector<Record>> RowsOfKey(std::string_view key);
