@@ -143,7 +143,8 @@ std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>&
   std::vector<std::uint32_t> stale;
   auto is_journal = [](const TableRow& row) { return row.group.find(kConfigLogGroup) != std::string::npos; };
   const TableRow* last_file = nullptr;
-  std::set<std::uint32_t> special;  // journal and "File_Name" rows: never part of the rows read before it
+  // Journal and "File_Name" rows: a load writes none of them before its "File_Name" row.
+  std::set<std::uint32_t> special;
   for (const TableRow& row : marked) {
     if (row.group == kFileNameGroup) last_file = &row;
     if (row.group == kFileNameGroup || is_journal(row)) special.insert(row.recno);
@@ -323,7 +324,8 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
   // older goes now, so that no reader of the table (ours or another program) sees both.
   for (const std::string& mac : watch.Suspects()) {
     if (table.read_only()) break;
-    (void)ResolveGenerations(mac);
+    // Left as it is, the computer is resolved by its next load.
+    if (auto resolved = ResolveGenerations(mac); !resolved) Log(resolved.error().Text());
   }
   return true;
 }

@@ -113,13 +113,17 @@ TEST_F(TableTail, WritableOpenCutsWhatLiesPastTheCountAndNoReaderSeesItAgain) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* logged;  // UTF-8
   };
   const std::vector<Case> cases = {
-      {"two whole rows past the count, no end mark", rows + record_ + record_},
-      {"a row and a half past the count", rows + record_ + record_.substr(0, 100)},
-      {"rows past the count after an end mark", good_ + record_},
-      {"the end mark missing", rows},
-      {"a count above the rows, half a row at the end", overcounted},
+      {"two whole rows past the count, no end mark", rows + record_ + record_,
+       "3 записей: отрезано байт 630, восстановлена метка конца файла"},
+      {"a row and a half past the count", rows + record_ + record_.substr(0, 100),
+       "3 записей: отрезано байт 415, восстановлена метка конца файла"},
+      {"rows past the count after an end mark", good_ + record_, "3 записей: отрезано байт 315"},
+      {"the end mark missing", rows, "3 записей: отрезано байт 0, восстановлена метка конца файла"},
+      {"a count above the rows, half a row at the end", overcounted,
+       "3 записей: отрезано байт 40, восстановлена метка конца файла, исправлено число записей"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,7 +138,8 @@ TEST_F(TableTail, WritableOpenCutsWhatLiesPastTheCountAndNoReaderSeesItAgain) {
     }
     const std::vector<std::string> log = OpenAsConsole();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(Ru("Восстановлен конец таблицы ") + path_), std::string::npos) << log[0];
+    EXPECT_EQ(log[0], Ru("Восстановлен конец таблицы ") + path_ + Ru(" после ") + Ru(c.logged))
+        << shared::text::Cp1251ToUtf8(log[0]);
     const std::string repaired = test_support::ReadBytes(path_);
     EXPECT_EQ(repaired.substr(4), good_.substr(4));
     EXPECT_EQ(ReaderCounts(dir_, path_), "rows=3 count=3\n");

@@ -229,10 +229,10 @@ Status DbfTable::RepairTail() {
   char end_mark = 0;
   auto e = file_.ReadAt(rows_end, &end_mark, 1);
   if (!e) return e.error();
+  const std::uint64_t past = *size > rows_end ? *size - rows_end : 0;  // all after the counted rows
   TailRepair repair;
   repair.end_mark_restored = *e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile;
-  repair.bytes_cut = *size > rows_end + 1 ? *size - rows_end - 1 : 0;
-  if (repair.end_mark_restored && *size > rows_end) repair.bytes_cut = *size - rows_end;
+  repair.bytes_cut = repair.end_mark_restored ? past : past - 1;
   repair.count_corrected = header_.record_count != count_;
   if (Status s = CutAfterRowsLocked(); !s) return s;
   if (repair.count_corrected) {
