@@ -242,6 +242,25 @@ TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
   }
 }
 
+TEST(UpdateCrash, NextOpenCutsTheRowsAKilledAppendLeftPastTheCount) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const auto fleet = Fleet(16);
+  TempDir data_dir;
+  const std::string data = data_dir.path().string() + "/DATA";
+  test_support::fleet::WriteFleet(data, fleet);
+  Archive archive;
+  ASSERT_NE(archive.Ordla({"update", "--no-workdir", data}, "INVENTORY_CRASH_AT=table.append.rows_written:3").status,
+            0);
+  const TableView killed = archive.Read();
+  EXPECT_GT(killed.yielded, killed.count) << "a reader that reads to the end sees the rows of the third computer";
+  const auto place = archive.Ordla({"place"});
+  ASSERT_EQ(place.status, 0) << place.output << archive.Errors();
+  EXPECT_TRUE(Contains(archive.WorkLog(), "Восстановлен конец таблицы " + archive.DeviceTable())) << archive.WorkLog();
+  const TableView view = archive.Read();
+  EXPECT_EQ(view.yielded + view.deleted, view.count);
+  EXPECT_EQ(view.rows.size(), 2u) << "the two computers loaded before the kill";
+}
+
 TEST(UpdateCrash, WritesPastTheFileSizeLimitFailTheRunAndLeaveOnlyCountedRows) {
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   const auto fleet = Fleet(12);
@@ -259,7 +278,7 @@ TEST(UpdateCrash, WritesPastTheFileSizeLimitFailTheRunAndLeaveOnlyCountedRows) {
   const auto limit = size + size / kComputers * 3;
   const auto run = archive.Ordla({"update", "--no-workdir", data2}, "", "prlimit --fsize=" + std::to_string(limit));
   EXPECT_EQ(run.status, 1) << run.output << archive.Errors();
-  EXPECT_TRUE(Contains(archive.Errors(), "File too large")) << archive.Errors();
+  EXPECT_TRUE(Contains(archive.Errors(), "Cannot write file")) << archive.Errors();
 
   // Read as the failed run left it, before any open of ours.
   const TableView view = archive.Read();
