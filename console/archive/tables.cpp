@@ -388,6 +388,7 @@ std::vector<TableRow> ArchiveTables::JournalRows(std::string_view mac) {
 Status ArchiveTables::PurgeAndPack() {
   auto failed = [&](const Error& error) -> Status {
     Log(Translate(1058) + other_.path());
+    messages_.push_back(Translate(1058) + other_.path() + "\r\n" + error.Text());
     if (!other_.IsOpen()) {
       auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
       if (reopened) other_.table_.emplace(std::move(*reopened));

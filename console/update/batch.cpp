@@ -486,7 +486,13 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   } else if (parsed.command == "update") {
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }
+  const bool failed_before_close = core.state().failure;
   const archive::CoreOutcome closed = core.Close();
+  // What fails at the end of an update (the tree's save, the additional data's pack)
+  // fails the run as well.
+  if (parsed.command == "update" && result == kBatchSuccess && !failed_before_close && core.state().failure) {
+    result = kBatchFailure;
+  }
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);
   return result;
 }

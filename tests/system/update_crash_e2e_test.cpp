@@ -120,6 +120,18 @@ class Archive {
     for (const std::string& mac : macs) ASSERT_TRUE(tables.AddToLog(mac, Ru("Замена диска ") + mac));
   }
 
+  // Additional data of many nodes, every other value empty (the exit's purge removes those).
+  void AddOtherRows(int rows) const {
+    shared::FixedClock clock{kNow};
+    console::archive::ArchiveTables tables(DeviceTable(), base_ + console::archive::kOtherTableFile, clock,
+                                           [](const std::string&) {});
+    ASSERT_TRUE(tables.OpenTable(tables.other()));
+    for (int i = 0; i < rows; ++i) {
+      ASSERT_TRUE(tables.other().AppendRow("0503241407" + std::to_string(10 + i % 90), "Main", "aModel",
+                                           i % 2 == 0 ? "" : "Model " + std::to_string(i)));
+    }
+  }
+
  private:
   TempDir dir_;
   std::string program_ = dir_.path().string() + "/program/";
@@ -319,6 +331,19 @@ TEST(UpdateCrash, PackThatRunsOutOfRoomIsReportedAndFailsTheRun) {
   const TableView view = archive.Read();
   EXPECT_EQ(view.yielded + view.deleted, view.count);
   EXPECT_EQ(view.rows, unpacked.rows) << "the table stays as it was";
+}
+
+TEST(UpdateCrash, AdditionalDataPackThatFailsAtTheEndFailsTheUpdate) {
+  TempDir data_dir;
+  const std::string empty = data_dir.path().string() + "/EMPTY";
+  std::filesystem::create_directories(empty);
+  Archive archive;
+  archive.AddOtherRows(400);
+  const auto limit = std::filesystem::file_size(archive.DeviceTable()) + 20000;
+  const auto run = archive.Ordla({"update", "--no-workdir", empty}, "", "prlimit --fsize=" + std::to_string(limit));
+  EXPECT_EQ(run.status, 1) << run.output << archive.Errors();
+  EXPECT_TRUE(Contains(archive.Errors(), "Ошибка упаковки ")) << archive.Errors();
+  EXPECT_TRUE(Contains(archive.WorkLog(), "Ошибка упаковки ")) << archive.WorkLog();
 }
 
 }  // namespace
