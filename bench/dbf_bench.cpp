@@ -61,6 +61,17 @@ int main() {
     std::printf("dbf: open of %u rows (%.0f MB) with the index built: %.1f ms\n", table->RecordCount(),
                 static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(opened - open_start));
 
+    {
+      // The console's own open: the same index, and every row looked at for the
+      // generations an interrupted reload may have left.
+      shared::FixedClock clock{{2024, 3, 5}};
+      console::archive::ArchiveTables tables(path, (folder / "other.dbf").string(), clock, [](const std::string&) {});
+      const auto archive_start = Clock::now();
+      if (!tables.OpenTable(tables.device())) break;
+      std::printf("dbf: the console's open of the same table (index and generation check): %.1f ms\n",
+                  Ms(Clock::now() - archive_start));
+    }
+
     std::mt19937 random(42);
     std::vector<std::string> keys;
     for (int i = 0; i < kSeeks; ++i) keys.push_back(Mac(static_cast<int>(random() % kComputers)));

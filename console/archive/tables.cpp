@@ -1,5 +1,10 @@
 #include "console/archive/tables.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
 #include "platform/api/file_system.h"
@@ -18,6 +23,50 @@ constexpr int kKeyWidth = 12;
 constexpr int kTextWidth = dbf::kMaxCharacterWidth;
 
 }  // namespace
+
+// Finds, while the open reads every row for the index, the computers that have rows
+// before the block of their last "File_Name" row: where an interrupted reload may have
+// left an older generation (StaleGenerationRows decides on those few alone).
+class GenerationWatch {
+ public:
+  void Row(std::uint32_t recno, std::string_view key, std::string_view group) {
+    if (state_ == nullptr || key != last_key_) {
+      last_key_.assign(key);
+      state_ = &keys_[last_key_];
+    }
+    KeyState& st = *state_;
+    const bool file_name = group == kFileNameGroup;
+    const bool plain = !file_name && group.find(kConfigLogGroup) == std::string_view::npos;
+    const bool follows = st.seen > 0 && st.last_plain && st.last + 1 == recno;
+    if (file_name) {
+      const std::uint32_t start = follows ? st.run_start : recno;
+      st.before_block = st.seen - (recno - start);
+    }
+    if (plain && !follows) st.run_start = recno;
+    st.last_plain = plain;
+    st.last = recno;
+    ++st.seen;
+  }
+  std::vector<std::string> Suspects() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, st] : keys_) {
+      if (st.before_block > 0) keys.push_back(shared::text::Cp866ToCp1251(key));
+    }
+    return keys;
+  }
+
+ private:
+  struct KeyState {
+    std::uint32_t last = 0;
+    std::uint32_t run_start = 0;
+    std::uint32_t seen = 0;
+    std::uint32_t before_block = 0;
+    bool last_plain = false;
+  };
+  std::map<std::string, KeyState> keys_;
+  std::string last_key_;
+  KeyState* state_ = nullptr;
+};
 
 std::vector<dbf::Field> DeviceTableFields() {
   return {{"MAC_ADR", kKeyWidth}, {"GROUP", 32}, {"NAME", static_cast<int>(kNameWidth)}, {"TEXT", kTextWidth}};
@@ -66,6 +115,71 @@ ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::strin
   return rows;
 }
 
+ArchiveTable::ComputerRows ArchiveTable::RowsOfComputer(std::string_view mac) {
+  ComputerRows rows;
+  if (!table_) return rows;
+  const std::string_view parts[] = {kConfigLogGroup, kFileNameGroup};
+  auto records = table_->RowsOfKeyMatching(mac, table_->FieldIndex("GROUP"), parts);
+  if (!records) return rows;
+  rows.recnos = std::move(records->recnos);
+  std::vector<TableRow> marked;
+  marked.reserve(records->matching.size());
+  for (dbf::Record& r : records->matching) {
+    if (r.values.size() < 4) break;
+    marked.push_back(
+        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
+  }
+  rows.stale = StaleGenerationRows(rows.recnos, marked);
+  for (TableRow& row : marked) {
+    if (row.group.find(kConfigLogGroup) == std::string::npos) continue;
+    if (std::binary_search(rows.stale.begin(), rows.stale.end(), row.recno)) continue;
+    rows.journal.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>& recnos,
+                                               const std::vector<TableRow>& marked) {
+  std::vector<std::uint32_t> stale;
+  auto is_journal = [](const TableRow& row) { return row.group.find(kConfigLogGroup) != std::string::npos; };
+  const TableRow* last_file = nullptr;
+  // Journal and "File_Name" rows: a load writes none of them before its "File_Name" row.
+  std::set<std::uint32_t> special;
+  for (const TableRow& row : marked) {
+    if (row.group == kFileNameGroup) last_file = &row;
+    if (row.group == kFileNameGroup || is_journal(row)) special.insert(row.recno);
+  }
+  if (last_file == nullptr) return stale;
+  auto at = std::lower_bound(recnos.begin(), recnos.end(), last_file->recno);
+  if (at == recnos.end() || *at != last_file->recno) return stale;
+  // The block starts with the rows of the sections read before "File_Name"; the row
+  // before it, when it is the computer's, ends an older load with its journal entry.
+  while (at != recnos.begin() && *(at - 1) + 1 == *at && special.count(*(at - 1)) == 0) --at;
+  const std::uint32_t start = *at;
+  if (recnos.front() >= start) return stale;
+  std::set<std::pair<std::string, std::string>> carried;
+  std::vector<const TableRow*> older_journal;
+  for (const TableRow& row : marked) {
+    if (!is_journal(row)) continue;
+    if (row.recno >= start) {
+      carried.insert({row.name, row.text});
+    } else {
+      older_journal.push_back(&row);
+    }
+  }
+  size_t journal_cut = 0;  // older journal rows [0, journal_cut) are stale
+  for (size_t i = 0; i < older_journal.size(); ++i) {
+    if (carried.count({older_journal[i]->name, older_journal[i]->text}) != 0) journal_cut = i + 1;
+  }
+  std::set<std::uint32_t> kept;
+  for (size_t i = journal_cut; i < older_journal.size(); ++i) kept.insert(older_journal[i]->recno);
+  for (std::uint32_t recno : recnos) {
+    if (recno >= start) break;
+    if (kept.count(recno) == 0) stale.push_back(recno);
+  }
+  return stale;
+}
+
 Status ArchiveTable::AppendRow(std::string_view key, std::string_view group, std::string_view name,
                                std::string_view text) {
   if (!table_) return Error{"Table is not open", path_};
@@ -107,6 +221,32 @@ void ArchiveTables::Log(const std::string& message) const {
   if (log_) log_(message);
 }
 
+void ArchiveTables::LogRepair(const dbf::DbfTable& table) const {
+  const auto& repair = table.tail_repair();
+  if (!repair) return;
+  std::string line = Ru("Восстановлен конец таблицы ") + table.path() + Ru(" после ") +
+                     std::to_string(table.RecordCount()) + Ru(" записей: отрезано байт ") +
+                     std::to_string(repair->bytes_cut);
+  if (repair->end_mark_restored) line += Ru(", восстановлена метка конца файла");
+  if (repair->count_corrected) line += Ru(", исправлено число записей");
+  Log(line);
+}
+
+shared::Result<size_t> ArchiveTables::ResolveGenerations(std::string_view mac) {
+  if (!device_.IsOpen()) return Error{"Table is not open", device_.path()};
+  const ArchiveTable::ComputerRows rows = device_.RowsOfComputer(mac);
+  if (rows.stale.empty()) return size_t{0};
+  if (device_.read_only()) return Error{"Table is read-only", device_.path()};
+  if (Status s = device_.table_->DeleteMany(rows.stale); !s) return s.error();
+  LogStaleGeneration(mac, rows.stale.size());
+  return rows.stale.size();
+}
+
+void ArchiveTables::LogStaleGeneration(std::string_view mac, size_t rows) const {
+  Log(Ru("Прерванная загрузка компьютера ") + std::string(mac) + Ru(": удалено записей прежней загрузки: ") +
+      std::to_string(rows));
+}
+
 std::vector<std::string> ArchiveTables::TakeMessages() {
   std::vector<std::string> out;
   out.swap(messages_);
@@ -129,6 +269,16 @@ void ArchiveTables::ReopenReadOnly() {
   }
 }
 
+dbf::RowWatch ArchiveTables::WatchOf(const ArchiveTable& table, GenerationWatch& watch) const {
+  dbf::RowWatch row_watch;
+  if (&table != &device_) return row_watch;
+  row_watch.field = "GROUP";
+  row_watch.on_row = [&watch](std::uint32_t recno, std::string_view key, std::string_view group) {
+    watch.Row(recno, key, group);
+  };
+  return row_watch;
+}
+
 bool ArchiveTables::OpenTable(ArchiveTable& table) {
   auto fail = [&](const shared::Error& error) {
     messages_.push_back(Ru("ВНИМАНИЕ! Ошибка открытия базы ") + table.path() + "\r\n\r\n" + error.Text() + "\r\n\r\n" +
@@ -145,10 +295,14 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     look.key_field.clear();
     auto opened = dbf::DbfTable::Open(table.path(), look);
     if (!opened) return fail(opened.error());
+    LogRepair(*opened);
     if (opened->read_only()) {
-      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+      GenerationWatch watch;
+      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
       if (!indexed) return fail(indexed.error());
       table.table_.emplace(std::move(*indexed));
+      // A file we may not write keeps the older generation on disk; this run does not show it.
+      for (const std::string& mac : watch.Suspects()) table.table_->HideRows(mac, table.RowsOfComputer(mac).stale);
       return true;
     }
   }
@@ -161,9 +315,18 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     auto exclusive = dbf::DbfTable::Open(table.path(), probe);
     if (!exclusive) multi_user_ = true;
   }
-  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared));
+  GenerationWatch watch;
+  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
   if (!shared_open) return fail(shared_open.error());
+  LogRepair(*shared_open);
   table.table_.emplace(std::move(*shared_open));
+  // A reload that died between its two steps left two generations of a computer: the
+  // older goes now, so that no reader of the table (ours or another program) sees both.
+  for (const std::string& mac : watch.Suspects()) {
+    if (table.read_only()) break;
+    // Left as it is, the computer is resolved by its next load.
+    if (auto resolved = ResolveGenerations(mac); !resolved) Log(resolved.error().Text());
+  }
   return true;
 }
 
@@ -225,6 +388,7 @@ std::vector<TableRow> ArchiveTables::JournalRows(std::string_view mac) {
 Status ArchiveTables::PurgeAndPack() {
   auto failed = [&](const Error& error) -> Status {
     Log(Translate(1058) + other_.path());
+    messages_.push_back(Translate(1058) + other_.path() + "\r\n" + error.Text());
     if (!other_.IsOpen()) {
       auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
       if (reopened) other_.table_.emplace(std::move(*reopened));

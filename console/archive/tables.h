@@ -79,6 +79,16 @@ class ArchiveTable {
     std::vector<TableRow> group_rows;
   };
   KeyRows RowsOfGroup(std::string_view key, std::string_view group_part);
+  // What a reload of a computer needs: the record numbers of all its live rows, its
+  // journal, and the rows of an older generation that a reload which died between
+  // appending the new rows and marking the old ones left behind (see StaleGenerationRows).
+  // The journal leaves those stale rows out.
+  struct ComputerRows {
+    std::vector<std::uint32_t> recnos;
+    std::vector<TableRow> journal;
+    std::vector<std::uint32_t> stale;
+  };
+  ComputerRows RowsOfComputer(std::string_view mac);
   // Appends one row; the name is cut to the table's NAME width. Refused while read-only.
   shared::Status AppendRow(std::string_view key, std::string_view group, std::string_view name,
                            std::string_view text);
@@ -93,6 +103,21 @@ class ArchiveTable {
   std::optional<dbf::DbfTable> table_;
   bool open_failed_ = false;
 };
+
+// A reload of a computer appends its new rows (one block, holding one "File_Name" row
+// and the journal carried over) and only then marks the old rows deleted, so that a
+// console that dies in between leaves two generations rather than none. The newest
+// generation is the block of the last "File_Name" row; what lies before it is stale:
+// every row other than a journal row, and the journal rows up to the last one whose
+// entry the newest generation carries (those it carries, or dropped as the oldest when
+// the journal was trimmed). Journal rows appended after the reload read the journal
+// (by AddToLog of another console) carry no copy and stay, as do all rows after the
+// block's start. `recnos` are the live rows of one computer in ascending order,
+// `marked` its journal and "File_Name" rows among them; returns the stale record numbers.
+std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>& recnos,
+                                               const std::vector<TableRow>& marked);
+
+class GenerationWatch;
 
 // Questions to the administrator; the window asks, tests answer.
 class Questions {
@@ -148,6 +173,11 @@ class ArchiveTables {
   shared::Status AddToLog(std::string_view mac, std::string_view text);
   // Journal rows of a computer in the order they were written.
   std::vector<TableRow> JournalRows(std::string_view mac);
+  // Marks deleted the rows an interrupted reload of the computer left of its older
+  // generation and logs it; the number of rows removed.
+  shared::Result<size_t> ResolveGenerations(std::string_view mac);
+  // The work-log line for rows of an older generation removed from a computer.
+  void LogStaleGeneration(std::string_view mac, size_t rows) const;
 
   // At exit: deletes the additional-data rows with an empty TEXT and packs the table
   // (exclusive open, removal, reopen shared). A failure is logged and returned; the
@@ -163,6 +193,10 @@ class ArchiveTables {
  private:
   dbf::OpenOptions Options(const ArchiveTable& table, dbf::Access access) const;
   void Log(const std::string& message) const;
+  // Logs what an open put right at the end of the table file.
+  void LogRepair(const dbf::DbfTable& table) const;
+  // The look at every row with which an open of the device table finds older generations.
+  dbf::RowWatch WatchOf(const ArchiveTable& table, GenerationWatch& watch) const;
 
   ArchiveTable device_;
   ArchiveTable other_;

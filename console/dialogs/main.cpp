@@ -7,9 +7,12 @@
 
 #include "console/update/batch.h"
 #include "platform/api/terminal.h"
+#include "platform/api/write_errors.h"
 #include "shared/text/codepage.h"
 
 int main(int argc, char** argv) {
+  // A table write past the file-size limit must come back as an error the update reports.
+  platform::ReportFileSizeLimitAsWriteError();
   // The programs work in code page 1251; the terminal speaks UTF-8.
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));

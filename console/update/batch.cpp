@@ -502,9 +502,14 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   } else if (parsed.command == "update") {
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }
+  const bool failed_before_close = core.state().failure;
   const archive::CoreOutcome closed = core.Close();
-  if (closed.failed && result == kBatchSuccess) {
-    err << "ordla --batch " << parsed.command << ": the structure tree was not saved\n";
+  // What fails at the end of a run (the tree's save, the additional data's pack) fails
+  // the run as well.
+  const bool failed_at_close =
+      closed.failed || (parsed.command == "update" && !failed_before_close && core.state().failure);
+  if (result == kBatchSuccess && failed_at_close) {
+    if (closed.failed) err << "ordla --batch " << parsed.command << ": the structure tree was not saved\n";
     result = kBatchFailure;
   }
   PrintLines(result == kBatchSuccess ? out : err, closed.messages);

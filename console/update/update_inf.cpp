@@ -9,6 +9,7 @@
 #include "console/update/placement.h"
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
+#include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
 #include "platform/api/folder_files.h"
 #include "platform/api/user_folders.h"
@@ -235,7 +236,13 @@ Status TUpdateInf::StartUpdate() {
     protocol_.push_back(status.error().Text());
   } else {
     protocol_.push_back(T(4310, "Упаковка базы данных.."));
-    PackDevice();
+    // The loaded rows are safe whether or not the pack works; the run goes on to the
+    // placement but ends as failed.
+    status = PackDevice();
+    if (!status) {
+      protocol_.push_back(T(1058, "Ошибка упаковки ") + core_.tables().device().path());
+      protocol_.push_back(status.error().Text());
+    }
     PlacementRules rules = PlacementRules::FromSettings(core_.settings().values().new_comp_distrib);
     MoveOutcome moved;
     archive::tree::RecordPlacement(core_.store(), core_.model(), [&] {
@@ -254,24 +261,46 @@ Status TUpdateInf::StartUpdate() {
   return status;
 }
 
-void TUpdateInf::PackDevice() {
+Status TUpdateInf::PackDevice() {
   archive::ArchiveTable& device = core_.tables().device();
-  auto failed = [&] { Log(T(1058, "Ошибка упаковки ") + device.path()); };
-  if (!device.IsOpen() || device.read_only()) return failed();
+  auto failed = [&](const Error& error) -> Status {
+    Log(T(1058, "Ошибка упаковки ") + device.path() + " (" + error.Text() + ")");
+    return error;
+  };
+  if (!device.IsOpen()) return failed(Error{"Table is not open", device.path()});
+  if (device.read_only()) return failed(Error{"Table is read-only", device.path()});
   if (device.table()->exclusive()) {
-    if (!device.table()->Pack()) failed();
-    return;
+    if (Status s = device.table()->Pack(); !s) return failed(s.error());
+    return {};
   }
   device.Close();
+  Status packed;
+  bool in_use = false;
   {
     archive::dbf::OpenOptions options;
     options.access = archive::dbf::Access::kExclusive;
     // No index: the pack does not need one and building it reads the whole table.
     options.clock = &clock_;
     auto exclusive = archive::dbf::DbfTable::Open(device.path(), options);
-    if (!exclusive || !exclusive->Pack()) failed();
+    if (exclusive) {
+      packed = exclusive->Pack();
+    } else {
+      packed = exclusive.error();
+      // Another console working on the table keeps it from being packed: that is how
+      // consoles share the archive, not a failure; a later run packs it.
+      options.access = archive::dbf::Access::kShared;
+      in_use = archive::dbf::DbfTable::Open(device.path(), options).ok();
+    }
   }
   if (!core_.tables().OpenTable(device)) core_.state().failure = true;
+  if (in_use) {
+    const std::string line = Ru("Упаковка отложена: база открыта другой программой ") + device.path();
+    protocol_.push_back(line);
+    Log(line);
+    return {};
+  }
+  if (!packed) return failed(packed.error());
+  return {};
 }
 
 void TUpdateInf::CheckCurrent() {
@@ -377,21 +406,15 @@ Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<std::ui
   for (const DeviceRow& row : rows) {
     values.insert(values.end(), {mac, row.group, std::string_view(row.name).substr(0, archive::kNameWidth), row.text});
   }
-  const std::uint32_t count_before = table->RecordCount();
-  Status status = table->DeleteMany(old_recnos);
-  if (status) status = table->AppendMany(values, 4);
-  if (status) return status;
-  // The computer keeps its old rows: what was marked goes back, what got appended goes.
-  // Clearing the mark of a row that was never marked changes nothing.
-  (void)table->RecallMany(old_recnos);
-  (void)table->Refresh();
-  for (std::uint32_t recno = count_before; recno < table->RecordCount(); ++recno) {
-    auto record = table->Read(recno);
-    if (record && !record->deleted && !record->values.empty() && record->values[0] == mac) {
-      (void)table->Delete(recno);
-    }
-  }
-  return status;
+  // The new rows are in and counted before the old ones are marked: at every moment
+  // the computer has a whole generation of rows, and with it its journal, which lives
+  // nowhere else. A failed append leaves the old rows as they were; a death after it
+  // leaves two generations, which the next load or open of the table resolves.
+  if (Status s = table->AppendMany(values, 4); !s) return s;
+  platform::CrashPoint("update.after_append");
+  if (Status s = table->DeleteMany(old_recnos); !s) return s;
+  platform::CrashPoint("update.after_delete");
+  return {};
 }
 
 Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
@@ -449,9 +472,12 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     util::TuxIniFile& file = **opened;
     ++counters_.configs;
     archive::ArchiveTable& device = core_.tables().device();
-    const archive::ArchiveTable::KeyRows old_rows = device.RowsOfGroup(mac, archive::kConfigLogGroup);
+    // The rows an interrupted load left of an older generation go with the rest of the
+    // old rows; only their journal entries stay out of the journal carried over.
+    const archive::ArchiveTable::ComputerRows old_rows = device.RowsOfComputer(mac);
+    if (!old_rows.stale.empty()) core_.tables().LogStaleGeneration(mac, old_rows.stale.size());
     std::vector<std::string> journal;
-    for (const TableRow& row : old_rows.group_rows) journal.push_back(row.name + ";" + row.text);
+    for (const TableRow& row : old_rows.journal) journal.push_back(row.name + ";" + row.text);
     if (old_rows.recnos.empty()) {
       protocol_.push_back(T(4318, "Новый МАС-адрес ") + Printable(mac));
       Log(T(4319, "Новый файл конфигурации ") + Printable(folder + name));
@@ -461,7 +487,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     std::vector<DeviceRow> rows;
     size_t lines = 16;
     for (int i = 0; i < file.Sections().Count(); ++i) lines += file.Sections().LinesOf(i).size();
-    rows.reserve(lines + old_rows.group_rows.size());
+    rows.reserve(lines + old_rows.journal.size());
     for (const char* section : {"Info", "Computer", "S.M.A.R.T."}) ReadIniSection(file, mac, section, rows);
     rows.push_back({archive::kFileNameGroup, "", name});
     util::Lines sections;

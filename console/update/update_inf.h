@@ -117,7 +117,7 @@ class TUpdateInf {
   // the copies (false); nothing while the copy option is off.
   void MoveToTempDir(bool copy, const std::vector<std::string>& files);
   // Loads the files of the current folder. A table error stops it: the computer being
-  // loaded keeps its old rows.
+  // loaded keeps a whole set of rows, its old ones when the new ones did not get in.
   shared::Status AddNew(const std::vector<std::string>& files);
   // The rows one section of the file gives, appended to `rows`.
   void ReadIniSection(util::TuxIniFile& file, const std::string& mac, const std::string& section,
@@ -149,7 +149,8 @@ class TUpdateInf {
                                                                       const ForeignFormatContext& context);
   void Log(const std::string& message);
   void Report();
-  void PackDevice();
+  // Packs the device table; a failure is logged and returned.
+  shared::Status PackDevice();
 
   archive::ConsoleCore& core_;
   const shared::Clock& clock_;

@@ -31,6 +31,8 @@ class LockableFile {
   shared::Result<size_t> ReadAt(std::uint64_t offset, char* data, size_t size) const;
   shared::Status WriteAt(std::uint64_t offset, std::string_view data);
   shared::Result<std::uint64_t> Size() const;
+  // Sets the length of the file to `size` bytes (cuts what lies beyond).
+  shared::Status Truncate(std::uint64_t size);
 
  private:
   LockableFile(std::string path, std::intptr_t handle, bool writable)

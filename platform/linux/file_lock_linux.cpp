@@ -97,6 +97,13 @@ shared::Result<std::uint64_t> LockableFile::Size() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+shared::Status LockableFile::Truncate(std::uint64_t size) {
+  for (;;) {
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0) return {};
+    if (errno != EINTR) return SystemError("Cannot cut file", path_);
+  }
+}
+
 shared::Result<FileLock> FileLock::Take(const LockableFile& file, LockMode mode, std::uint64_t offset,
                                         std::uint64_t length, bool wait) {
   const short type = mode == LockMode::kExclusive ? F_WRLCK : F_RDLCK;

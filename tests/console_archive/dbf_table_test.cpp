@@ -272,10 +272,12 @@ TEST_F(DbfTableFile, PackLeavesATableWithoutDeletedRowsUntouched) {
   }
   std::string good = ReadBytes(path_);
   good[1] = 100;  // a date of long ago, so that a rewrite shows
+  // A missing end mark or bytes past the count are put right by the open already,
+  // in place: the pack then has nothing to do either.
   struct Case {
     const char* what;
     std::string bytes;
-    bool rewritten;
+    bool repaired_at_open;
   };
   const std::vector<Case> cases = {
       {"clean", good, false},
@@ -287,10 +289,11 @@ TEST_F(DbfTableFile, PackLeavesATableWithoutDeletedRowsUntouched) {
     WriteBytes(path_, c.bytes);
     auto table = DbfTable::Open(path_, Keyed(clock_, Access::kExclusive));
     ASSERT_TRUE(table);
+    EXPECT_EQ(table->tail_repair().has_value(), c.repaired_at_open);
     ASSERT_TRUE(table->Pack());
     const std::string packed = ReadBytes(path_);
     EXPECT_EQ(packed.substr(8), good.substr(8));
-    EXPECT_EQ(packed[1] == 125, c.rewritten) << "the pack writes the date of today";
+    EXPECT_EQ(packed[1], 100) << "no rewrite: the pack writes the date of today";
     EXPECT_EQ(RowsOfKey(*table, "B"), (std::vector<std::uint32_t>{1}));
   }
 }

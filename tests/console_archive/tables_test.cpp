@@ -1,7 +1,10 @@
 #include "console/archive/tables.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,106 @@ TEST_F(ArchiveTablesTest, RowsOfGroupGivesAllRecordNumbersAndTheRowsOfTheGroupIn
   EXPECT_EQ(rows.group_rows[0], (TableRow{1, "00A0C9123456", kConfigLogGroup, "01.02.24 10:00", Ru("Загружено")}));
   EXPECT_EQ(rows.group_rows[1], (TableRow{4, "00A0C9123456", kConfigLogGroup, "02.02.24 10:00", Ru("Перемещен")}));
   EXPECT_TRUE(device.RowsOfGroup("FFFFFFFFFFFF", kConfigLogGroup).recnos.empty());
+}
+
+// Rows of one computer as a reload and AddToLog leave them: "I" a row of the sections
+// read before the file name, "F" the "File_Name" row, "A" a row after it, "j:T" a
+// journal entry T, "o" a row of another computer, "*" before a row marks it deleted.
+TEST_F(ArchiveTablesTest, RowsOfComputerFindsWhatAnInterruptedReloadLeftOfTheOlderGeneration) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    std::vector<std::uint32_t> stale;
+    std::vector<std::string> journal;
+  };
+  const std::vector<Case> cases = {
+      {"one generation and an entry written after it", {"I", "F", "A", "j:L1", "o", "j:x"}, {}, {"L1", "x"}},
+      {"two generations back to back",
+       {"I", "F", "A", "j:a", "j:L1", "I", "F", "A", "j:a", "j:L1", "j:L2"},
+       {0, 1, 2, 3, 4},
+       {"a", "L1", "L2"}},
+      {"an entry between them that the newer one carries",
+       {"I", "F", "j:L1", "o", "j:x", "o", "I", "F", "j:L1", "j:x", "j:L2"},
+       {0, 1, 2, 4},
+       {"L1", "x", "L2"}},
+      {"the marks of the older one written up to the entry",
+       {"*I", "*F", "*j:L1", "o", "j:x", "o", "I", "F", "j:L1", "j:x", "j:L2"},
+       {4},
+       {"L1", "x", "L2"}},
+      {"an entry written after the reload read the journal stays",
+       {"I", "F", "j:L1", "o", "j:late", "o", "I", "F", "j:L1", "j:L2"},
+       {0, 1, 2},
+       {"late", "L1", "L2"}},
+      {"entries dropped by the trim go with the older generation",
+       {"I", "F", "j:L1", "o", "j:a", "o", "j:b", "o", "I", "F", "j:b", "j:L2"},
+       {0, 1, 2, 4, 6},
+       {"b", "L2"}},
+      {"the older generation all marked", {"*I", "*F", "*j:L1", "I", "F", "j:L1", "j:L2"}, {}, {"L1", "L2"}},
+      {"journal entries and no load", {"j:a", "o", "j:b"}, {}, {"a", "b"}},
+  };
+  const std::string mac = "00A0C9123456";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CreateEmptyTables(dir_.path().string(), DateTime{2024, 1, 2}));
+    ArchiveTables tables = MakeTables();
+    ASSERT_TRUE(tables.OpenTable(tables.device()));
+    ArchiveTable& device = tables.device();
+    std::vector<std::uint32_t> deleted;
+    for (std::uint32_t recno = 0; recno < c.rows.size(); ++recno) {
+      std::string row = c.rows[recno];
+      if (row[0] == '*') {
+        deleted.push_back(recno);
+        row.erase(0, 1);
+      }
+      if (row == "o") {
+        ASSERT_TRUE(device.AppendRow("000000000001", "Info", "MAC_Addr", "000000000001"));
+      } else if (row == "I") {
+        ASSERT_TRUE(device.AppendRow(mac, "Info", "MAC_Addr", mac));
+      } else if (row == "F") {
+        ASSERT_TRUE(device.AppendRow(mac, kFileNameGroup, "", mac));
+      } else if (row == "A") {
+        ASSERT_TRUE(device.AppendRow(mac, "Windows_Soft", "Soft_0", "Office"));
+      } else {
+        ASSERT_TRUE(device.AppendRow(mac, kConfigLogGroup, "05.03.2024 14:07", row.substr(2)));
+      }
+    }
+    for (std::uint32_t recno : deleted) ASSERT_TRUE(device.DeleteRow(recno));
+    const ArchiveTable::ComputerRows rows = device.RowsOfComputer(mac);
+    EXPECT_EQ(rows.stale, c.stale);
+    std::vector<std::string> journal;
+    for (const TableRow& row : rows.journal) journal.push_back(row.text);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_EQ(rows.recnos.size(),
+              c.rows.size() - deleted.size() - static_cast<size_t>(std::count(c.rows.begin(), c.rows.end(), "o")));
+
+    // The next open finds the computer while it builds the index and resolves it; an
+    // open of a file it may not write leaves the file as it is and hides the rows.
+    const size_t live_before = device.Rows(mac).size();
+    device.Close();
+    log_.clear();
+    if (::geteuid() != 0) {
+      const std::string bytes = ReadBytes(device_path_);
+      std::filesystem::permissions(device_path_, std::filesystem::perms::owner_read);
+      ArchiveTables read_only = MakeTables();
+      ASSERT_TRUE(read_only.OpenTable(read_only.device()));
+      EXPECT_TRUE(read_only.device().read_only());
+      EXPECT_EQ(read_only.device().Rows(mac).size(), live_before - c.stale.size());
+      read_only.device().Close();
+      std::filesystem::permissions(device_path_,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      EXPECT_EQ(ReadBytes(device_path_), bytes);
+      EXPECT_TRUE(log_.empty());
+    }
+    ArchiveTables reopened = MakeTables();
+    ASSERT_TRUE(reopened.OpenTable(reopened.device()));
+    EXPECT_EQ(reopened.device().Rows(mac).size(), live_before - c.stale.size());
+    EXPECT_TRUE(reopened.device().RowsOfComputer(mac).stale.empty());
+    EXPECT_EQ(log_.size(), c.stale.empty() ? 0u : 1u);
+    if (!c.stale.empty()) {
+      EXPECT_EQ(log_.front(), Ru("Прерванная загрузка компьютера ") + mac + Ru(": удалено записей прежней загрузки: ") +
+                                  std::to_string(c.stale.size()));
+    }
+  }
 }
 
 TEST_F(ArchiveTablesTest, AddToLogWritesAJournalRowAndTheWorkLog) {

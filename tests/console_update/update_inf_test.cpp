@@ -428,6 +428,43 @@ TEST(TUpdateInf, FailingTableKeepsTheOldRowsOfTheComputer) {
   EXPECT_NE(w.Row("Computer", "Key199"), nullptr);
 }
 
+// Another console died between appending a computer's new rows and marking its old
+// ones, while this one had the table open: the reload takes the newer generation's
+// journal alone and leaves one generation.
+TEST(TUpdateInf, ReloadOfAComputerLeftWithTwoGenerationsKeepsTheNewerOneAndItsJournal) {
+  World w;
+  for (const char* load : {"A", "B"}) {
+    w.AddRow(kMac, "Info", "MAC_Addr", kMac);
+    w.AddRow(kMac, "File_Name", "", "f1");
+    w.AddRow(kMac, "_Config_log_", "d0", "e0");
+    if (std::string(load) == "B") {
+      w.AddRow(kMac, "_Config_log_", "d1", "loaded A");
+      w.AddRow(kMac, "_Config_log_", "d2", "repair");
+    }
+    w.AddRow(kMac, "_Config_log_", load == std::string("A") ? "d1" : "d3", std::string("loaded ") + load);
+    if (std::string(load) == "A") {
+      w.AddRow("000000000001", "Info", "MAC_Addr", "000000000001");
+      w.AddRow(kMac, "_Config_log_", "d2", "repair");
+    }
+  }
+  const std::string folder = w.Folder("in", {{"f1", Config(kMac)}});
+  ASSERT_TRUE(w.Load(folder, {"f1"}).ok());
+  std::vector<std::string> journal;
+  int file_names = 0;
+  for (const TableRow& row : w.Rows()) {
+    if (row.group == "_Config_log_") journal.push_back(row.text);
+    if (row.group == "File_Name") ++file_names;
+  }
+  EXPECT_EQ(file_names, 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"e0", "loaded A", "repair", "loaded B",
+                                                Ru("Загружено ADMIN из ") + folder}));
+  (void)w.core->log().Flush();
+  const std::string log = test_support::ReadBytes(w.program + "ordla.log");
+  EXPECT_NE(log.find(Ru("Прерванная загрузка компьютера ") + kMac + Ru(": удалено записей прежней загрузки: 5")),
+            std::string::npos)
+      << shared::text::Cp1251ToUtf8(log);
+}
+
 TEST(TUpdateInf, UpdateComputerReloadsTheRememberedFileOfAComputerOnly) {
   World w;
   const std::string folder = w.Folder("in", {{"f1", Config(kMac, "[Computer]\nCPU=Slow\n")}});

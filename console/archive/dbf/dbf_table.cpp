@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
 #include "platform/api/streamed_replace.h"
 #include "platform/api/system_clock.h"
@@ -149,6 +150,10 @@ Status ClearProductionIndexFlag(const std::string& table_path) {
 }
 
 Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& options) {
+  return Open(path, options, RowWatch{});
+}
+
+Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& options, const RowWatch& watch) {
   const bool want_write = options.access != Access::kReadOnly;
   auto file = LockableFile::Open(path, want_write);
   if (!file && options.access == Access::kShared) file = LockableFile::Open(path, false);
@@ -167,12 +172,74 @@ Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& opti
     table.key_field_ = table.FieldIndex(options.key_field);
     if (table.key_field_ < 0) return Error{"No index field " + options.key_field, path};
   }
+  if (watch.on_row) {
+    table.watch_field_ = table.FieldIndex(watch.field);
+    if (table.watch_field_ < 0) return Error{"No field " + watch.field, path};
+    table.watch_ = &watch;
+  }
   {
     auto lock = FileLock::Acquire(table.file_, LockMode::kShared, 0, kContentLength);
     if (!lock) return lock.error();
-    if (Status s = table.RefreshLocked(); !s) return s.error();
+    Status s = table.RefreshLocked();
+    table.watch_ = nullptr;
+    if (!s) return s.error();
+  }
+  if (table.file_.writable()) {
+    if (Status s = table.RepairTail(); !s) return s.error();
   }
   return table;
+}
+
+Result<bool> DbfTable::TailNeedsRepairLocked() const {
+  auto size = file_.Size();
+  if (!size) return size.error();
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  if (header_.record_count != count_ || *size != rows_end + 1) return true;
+  char end_mark = 0;
+  auto e = file_.ReadAt(rows_end, &end_mark, 1);
+  if (!e) return e.error();
+  return *e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile;
+}
+
+Status DbfTable::CutAfterRowsLocked() {
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  // The mark first: from then on no reader looks further, whatever the cut does.
+  if (Status s = file_.WriteAt(rows_end, std::string_view("\x1A", 1)); !s) return s;
+  return file_.Truncate(rows_end + 1);
+}
+
+Status DbfTable::RepairTail() {
+  {
+    auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+    if (!lock) return lock.error();
+    auto needed = TailNeedsRepairLocked();
+    if (!needed) return needed.error();
+    if (!*needed) return {};
+  }
+  // The write lock keeps out every writer: an append in progress is never cut.
+  auto lock = FileLock::Acquire(file_, LockMode::kExclusive, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  auto needed = TailNeedsRepairLocked();
+  if (!needed) return needed.error();
+  if (!*needed) return {};
+  auto size = file_.Size();
+  if (!size) return size.error();
+  const std::uint64_t rows_end = header_.header_length + std::uint64_t{count_} * header_.record_length;
+  char end_mark = 0;
+  auto e = file_.ReadAt(rows_end, &end_mark, 1);
+  if (!e) return e.error();
+  const std::uint64_t past = *size > rows_end ? *size - rows_end : 0;  // all after the counted rows
+  TailRepair repair;
+  repair.end_mark_restored = *e != 1 || static_cast<unsigned char>(end_mark) != kEndOfFile;
+  repair.bytes_cut = repair.end_mark_restored ? past : past - 1;
+  repair.count_corrected = header_.record_count != count_;
+  if (Status s = CutAfterRowsLocked(); !s) return s;
+  if (repair.count_corrected) {
+    if (Status s = WriteCountLocked(count_); !s) return s;
+  }
+  tail_repair_ = repair;
+  return {};
 }
 
 Status DbfTable::LoadStructure() {
@@ -269,6 +336,11 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
         last_rows = &index_[last_key];
       }
       AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
+      if (watch_ != nullptr) {
+        std::string_view value = raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.remove_suffix(1);
+        watch_->on_row(recno + static_cast<std::uint32_t>(i), key, value);
+      }
     }
     if (got < rows) {
       count_ = recno + static_cast<std::uint32_t>(got);
@@ -505,9 +577,18 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
       EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
   }
   const std::uint32_t first = count_;
-  if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out); !s) return s;
   const auto added = static_cast<std::uint32_t>(row_count);
-  if (Status s = WriteCountLocked(first + added); !s) return s;
+  Status wrote = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out);
+  if (wrote) {
+    platform::CrashPoint("table.append.rows_written");
+    wrote = WriteCountLocked(first + added);
+  }
+  if (!wrote) {
+    // A write that failed part way (a full disk, the file-size limit) leaves rows the
+    // count does not announce and no end mark: off with them before the lock goes.
+    (void)CutAfterRowsLocked();
+    return wrote;
+  }
   count_ = first + added;
   if (key_field_ >= 0) {
     // The rows of one computer share their key: most rows need no search of the map.
@@ -610,13 +691,20 @@ Result<std::vector<Record>> DbfTable::RowsOfKey(std::string_view key) {
 }
 
 Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part) {
+  return RowsOfKeyMatching(key, field, std::span<const std::string_view>(&ascii_part, 1));
+}
+
+Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field,
+                                                      std::span<const std::string_view> ascii_parts) {
   KeyRows out;
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return out;
   const size_t offset = offsets_[static_cast<size_t>(field)];
   const auto width = static_cast<size_t>(fields_[static_cast<size_t>(field)].width);
   const Status s = ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) {
     out.recnos.push_back(recno);
-    if (raw.substr(offset, width).find(ascii_part) != std::string_view::npos)
+    const std::string_view value = raw.substr(offset, width);
+    if (std::any_of(ascii_parts.begin(), ascii_parts.end(),
+                    [&](std::string_view part) { return value.find(part) != std::string_view::npos; }))
       out.matching.push_back(Decode(recno, raw));
   });
   if (!s) return s.error();
@@ -624,6 +712,16 @@ Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int 
 }
 
 Status DbfTable::DeleteMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, '*'); }
+
+void DbfTable::HideRows(std::string_view key, const std::vector<std::uint32_t>& recnos) {
+  if (key_field_ < 0) return;
+  const auto it = index_.find(TrimRight(Encode(key, key_field_)));
+  if (it == index_.end()) return;
+  std::erase_if(it->second,
+                [&](std::uint32_t recno) { return std::find(recnos.begin(), recnos.end(), recno) != recnos.end(); });
+  eof_ = true;
+  current_ = Record{};
+}
 
 Status DbfTable::RecallMany(const std::vector<std::uint32_t>& recnos) { return SetMarks(recnos, ' '); }
 
@@ -656,6 +754,7 @@ Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {
       for (size_t k = 0; k < j - i; ++k) buffer[k * length] = mark;
       if (Status s = file_.WriteAt(at, buffer); !s) return s;
     }
+    platform::CrashPoint("table.marks.run");
     i = j;
   }
   if (Status s = WriteCountLocked(count_); !s) return s;
@@ -736,6 +835,7 @@ Status DbfTable::Pack() {
         at = end;
       }
       if (Status s = replacement->Write(out); !s) return s;
+      platform::CrashPoint("table.pack.copy");
       if (whole < rows.size()) break;
       recno += static_cast<std::uint32_t>(wanted);
     }
@@ -744,7 +844,9 @@ Status DbfTable::Pack() {
     counts.resize(7);
     Put32(counts, 3, kept);
     if (Status s = replacement->WriteAt(1, counts); !s) return s;
+    platform::CrashPoint("table.pack.before_commit");
     if (Status s = replacement->Commit(); !s) return s;
+    platform::CrashPoint("table.pack.after_commit");
   }
   const std::string name = path();
   auto file = LockableFile::Open(name, true);

@@ -10,10 +10,17 @@
 // right after the rows it appended, so two writers never overwrite each other's rows
 // and a process that dies mid-way leaves a table that opens with every row it had
 // appended before. An exclusive open excludes every other open of the file.
+//
+// Readers that read to the end of the file (dBase readers commonly do) take whatever
+// follows the counted rows for rows, so nothing may stay there: a failed append cuts
+// its rows off again and restores the end mark, and a writable open does the same for
+// what a writer that died left behind. A read-only open never writes; it just does not
+// look past the count.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +81,14 @@ struct OpenOptions {
   const shared::Clock* clock = nullptr;
 };
 
+// A look at every row while an open builds its index, at no extra read: `on_row` is
+// called for every live row taken in, in record order, with the row's key and the
+// value of `field`, both as stored (code page 866, trailing blanks cut).
+struct RowWatch {
+  std::string field;
+  std::function<void(std::uint32_t recno, std::string_view key, std::string_view value)> on_row;
+};
+
 // Writes an empty table (header, descriptors, terminator, end-of-file mark) over
 // whatever stands at `path`. Fields must be character fields of 1 to 254 characters.
 shared::Status CreateTable(const std::string& path, const std::vector<Field>& fields,
@@ -94,6 +109,7 @@ shared::Status ClearProductionIndexFlag(const std::string& table_path);
 class DbfTable {
  public:
   static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options = {});
+  static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options, const RowWatch& watch);
 
   DbfTable(DbfTable&&) noexcept = default;
   DbfTable& operator=(DbfTable&&) noexcept = default;
@@ -109,6 +125,14 @@ class DbfTable {
   int FieldIndex(std::string_view name) const;
   // Rows stored, deleted ones included, as of the last look at the header.
   std::uint32_t RecordCount() const { return count_; }
+  // What a writable open found past the rows the header counts (a writer that died or
+  // failed between writing rows and their count) and put right before anyone read.
+  struct TailRepair {
+    std::uint64_t bytes_cut = 0;     // whole and partial rows, a stray end mark
+    bool end_mark_restored = false;  // the end-of-file mark after the last row was missing
+    bool count_corrected = false;    // the header counted rows the file does not hold
+  };
+  const std::optional<TailRepair>& tail_repair() const { return tail_repair_; }
 
   // Re-reads the record count and takes rows appended by other processes into the index.
   shared::Status Refresh();
@@ -142,6 +166,9 @@ class DbfTable {
   shared::Status DeleteMany(const std::vector<std::uint32_t>& recnos);
   // Clears the deleted marks of the rows under one lock (the undo of DeleteMany).
   shared::Status RecallMany(const std::vector<std::uint32_t>& recnos);
+  // Leaves rows of the key out of what this open shows, without touching the file:
+  // what a read-only open does with rows it would mark deleted if it could.
+  void HideRows(std::string_view key, const std::vector<std::uint32_t>& recnos);
   // The live rows of the key in the order they were appended, read under one lock
   // without moving the cursor; empty without a key field.
   shared::Result<std::vector<Record>> RowsOfKey(std::string_view key);
@@ -153,6 +180,9 @@ class DbfTable {
     std::vector<Record> matching;
   };
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part);
+  // The same for rows whose `field` holds any of the parts.
+  shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field,
+                                            std::span<const std::string_view> ascii_parts);
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
@@ -166,6 +196,10 @@ class DbfTable {
   shared::Status IngestFrom(std::uint32_t first);
   shared::Result<std::string> ReadRawLocked(std::uint32_t recno) const;
   shared::Status WriteCountLocked(std::uint32_t count);
+  shared::Result<bool> TailNeedsRepairLocked() const;
+  shared::Status RepairTail();
+  // Puts the end mark right after the counted rows and cuts what follows.
+  shared::Status CutAfterRowsLocked();
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
   // Writes the value into the field's place in a blank row, cut to the width.
@@ -190,7 +224,10 @@ class DbfTable {
   std::vector<Field> fields_;
   std::vector<size_t> offsets_;  // of each field inside a record, after the deletion flag
   int key_field_ = -1;
+  int watch_field_ = -1;
+  const RowWatch* watch_ = nullptr;  // during the open only
   std::uint32_t count_ = 0;
+  std::optional<TailRepair> tail_repair_;
   std::string write_buffer_;
   std::string read_buffer_;
 
