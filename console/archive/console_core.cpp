@@ -1,11 +1,13 @@
 #include "console/archive/console_core.h"
 
+#include <optional>
 #include <utility>
 
 #include "console/archive/users.h"
 #include "console/util/strings_files.h"
 #include "console/util/translator.h"
 #include "platform/api/abandoned_temporaries.h"
+#include "platform/api/process_lock.h"
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
@@ -63,7 +65,20 @@ CoreOutcome ConsoleCore::StartUp() {
   for (const std::string& line : std::exchange(pending_lines_, {})) (void)log_->Log(line);
   if (state_.access_level == kFullControl) RemoveAbandonedTemporaries();
 
-  for (const std::string& file : settings_->DailyBackupFiles()) backup_->Backup(file);
+  {
+    // Two consoles starting together would write the same ".ba_" copies: the backups
+    // run under the base folder's lock, which a tree save takes too, so the tree files
+    // are copied whole as well. A table is held still while it is copied, or a reload
+    // by another console could leave a copy that was never the table.
+    platform::ProcessLock base_lock = TakeBaseFolderLock(setup);
+    for (const std::string& file : settings_->DailyBackupFiles()) {
+      std::optional<dbf::ContentHold> hold;
+      if (file == setup.device_table || file == setup.other_table) {
+        if (auto held = dbf::ContentHold::Take(file)) hold.emplace(std::move(*held));
+      }
+      backup_->Backup(file);
+    }
+  }
   pending_messages_.insert(pending_messages_.end(), backup_->warnings().begin(), backup_->warnings().end());
   outcome.failures = backup_->failures();
   backup_->ClearWarnings();
@@ -101,6 +116,7 @@ CoreOutcome ConsoleCore::StartUp() {
   outcome.messages.insert(outcome.messages.end(), missing.begin(), missing.end());
   tables_ = std::make_unique<ArchiveTables>(setup.device_table, setup.other_table, clock_,
                                             [this](const std::string& line) { Log(line); });
+  tables_->set_wait([this](int milliseconds) { sleeper_.Sleep(milliseconds); });
   const StartOutcome opened = tables_->OpenAtStart(questions_);
   for (std::string& message : tables_->TakeMessages()) outcome.messages.push_back(std::move(message));
   if (!opened.fatal_message.empty()) {
@@ -229,6 +245,21 @@ void ConsoleCore::SetReadOnly() {
 void ConsoleCore::SaveSettings() {
   IniOutcome written = settings_->ReadIni(false);
   pending_messages_.insert(pending_messages_.end(), written.messages.begin(), written.messages.end());
+}
+
+platform::ProcessLock ConsoleCore::TakeBaseFolderLock(const SetupSettings& setup) {
+  constexpr int kWaitSeconds = 30;
+  const std::string path = tree::TreeLockFile(settings_->base_folder(), settings_->DelPath(setup.struct_tree_view));
+  for (int waited = 0;; ++waited) {
+    auto taken = platform::ProcessLock::TryAcquire(path);
+    // A base folder that takes no lock file (read-only media) has nobody saving there.
+    if (!taken) return {};
+    if (taken->held()) return std::move(*taken);
+    if (waited == kWaitSeconds) break;
+    sleeper_.Sleep(1000);
+  }
+  Log(shared::text::Ru("Резервное копирование без блокировки: ") + path + shared::text::Ru(" занят другой программой"));
+  return {};
 }
 
 bool ConsoleCore::SubBackup(const std::string& source, const std::string& extension, bool show_errors) {

@@ -20,6 +20,7 @@
 #include "console/archive/tree/tree_store.h"
 #include "console/archive/work_log.h"
 #include "platform/api/instance_lock.h"
+#include "platform/api/process_lock.h"
 #include "shared/util/clock.h"
 
 namespace console::archive {
@@ -108,6 +109,9 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   void LogLine(const std::string& message);
   void TakeMessages(CoreOutcome& outcome);
   void RefreshTableState();
+  // The base folder's lock for the daily backups, waited for like a tree save; none when
+  // it cannot be had (the backups then run all the same, with a log line).
+  platform::ProcessLock TakeBaseFolderLock(const SetupSettings& setup);
   void Migrate();
   // Temporary files of safe replacements whose writer was killed go, with a log line.
   void RemoveAbandonedTemporaries();

@@ -264,7 +264,7 @@ void ArchiveTables::ReopenReadOnly() {
   for (ArchiveTable* table : {&device_, &other_}) {
     if (!table->IsOpen() || table->table_->read_only()) continue;
     table->Close();
-    auto opened = dbf::DbfTable::Open(table->path(), Options(*table, dbf::Access::kReadOnly));
+    auto opened = OpenShared(table->path(), Options(*table, dbf::Access::kReadOnly));
     if (opened) table->table_.emplace(std::move(*opened));
   }
 }
@@ -277,6 +277,20 @@ dbf::RowWatch ArchiveTables::WatchOf(const ArchiveTable& table, GenerationWatch&
     watch.Row(recno, key, group);
   };
   return row_watch;
+}
+
+shared::Result<dbf::DbfTable> ArchiveTables::OpenShared(const std::string& path, const dbf::OpenOptions& options,
+                                                        dbf::RowWatch watch) {
+  constexpr int kExclusiveWaitSeconds = 30;
+  auto opened = dbf::DbfTable::Open(path, options, watch);
+  for (int second = 0; !opened && wait_ && dbf::HeldExclusivelyByAnother(opened.error()) &&
+                       second < kExclusiveWaitSeconds;
+       ++second) {
+    if (second == 0) Log(Ru("Ожидание: база открыта монопольно другой программой ") + path);
+    wait_(1000);
+    opened = dbf::DbfTable::Open(path, options, watch);
+  }
+  return opened;
 }
 
 bool ArchiveTables::OpenTable(ArchiveTable& table) {
@@ -293,12 +307,12 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     // only the open that stays needs it.
     dbf::OpenOptions look = Options(table, dbf::Access::kShared);
     look.key_field.clear();
-    auto opened = dbf::DbfTable::Open(table.path(), look);
+    auto opened = OpenShared(table.path(), look);
     if (!opened) return fail(opened.error());
     LogRepair(*opened);
     if (opened->read_only()) {
       GenerationWatch watch;
-      auto indexed = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
+      auto indexed = OpenShared(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
       if (!indexed) return fail(indexed.error());
       table.table_.emplace(std::move(*indexed));
       // A file we may not write keeps the older generation on disk; this run does not show it.
@@ -316,7 +330,7 @@ bool ArchiveTables::OpenTable(ArchiveTable& table) {
     if (!exclusive) multi_user_ = true;
   }
   GenerationWatch watch;
-  auto shared_open = dbf::DbfTable::Open(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
+  auto shared_open = OpenShared(table.path(), Options(table, dbf::Access::kShared), WatchOf(table, watch));
   if (!shared_open) return fail(shared_open.error());
   LogRepair(*shared_open);
   table.table_.emplace(std::move(*shared_open));
@@ -390,7 +404,7 @@ Status ArchiveTables::PurgeAndPack() {
     Log(Translate(1058) + other_.path());
     messages_.push_back(Translate(1058) + other_.path() + "\r\n" + error.Text());
     if (!other_.IsOpen()) {
-      auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
+      auto reopened = OpenShared(other_.path(), Options(other_, dbf::Access::kShared));
       if (reopened) other_.table_.emplace(std::move(*reopened));
     }
     return error;
@@ -410,7 +424,7 @@ Status ArchiveTables::PurgeAndPack() {
     if (!exclusive) return failed(exclusive.error());
     if (Status s = exclusive->Pack(); !s) return failed(s.error());
   }
-  auto reopened = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kShared));
+  auto reopened = OpenShared(other_.path(), Options(other_, dbf::Access::kShared));
   if (!reopened) return failed(reopened.error());
   other_.table_.emplace(std::move(*reopened));
   return {};

@@ -189,8 +189,16 @@ class ArchiveTables {
   bool device_read_only() const { return device_read_only_; }
   // Messages for the administrator gathered since the last call.
   std::vector<std::string> TakeMessages();
+  // How a shared open waits while another console holds the table exclusively; without
+  // it such an open fails at once.
+  void set_wait(std::function<void(int milliseconds)> wait) { wait_ = std::move(wait); }
 
  private:
+  // The table opened shared beside other consoles. Another console's pack or index
+  // rebuild holds it exclusively for a moment: the open waits a second at a time, up
+  // to kExclusiveWaitSeconds, before it fails.
+  shared::Result<dbf::DbfTable> OpenShared(const std::string& path, const dbf::OpenOptions& options,
+                                           dbf::RowWatch watch = {});
   dbf::OpenOptions Options(const ArchiveTable& table, dbf::Access access) const;
   void Log(const std::string& message) const;
   // Logs what an open put right at the end of the table file.
@@ -206,6 +214,7 @@ class ArchiveTables {
   bool multi_user_ = false;
   bool device_read_only_ = false;
   std::vector<std::string> messages_;
+  std::function<void(int)> wait_;
 };
 
 }  // namespace console::archive

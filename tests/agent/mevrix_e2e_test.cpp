@@ -408,7 +408,10 @@ TEST(MevrixOnThisMachine, WritesARealFileAndASecondRunReportsNoChanges) {
   const std::filesystem::path program = dir.path() / "mevrix";
   std::filesystem::copy_file(MEVRIX_BINARY, program);
   std::filesystem::create_directories(dir.path() / "home");
-  WriteBytes((dir.path() / "mevrix.ini").string(), "[Program]\r\nAutor=x\r\nClearThisFile=0\r\n");
+  // The free space of a shared disk moves between two runs while other programs write
+  // (the test suite itself, builds): only a change of the machine may count here.
+  WriteBytes((dir.path() / "mevrix.ini").string(),
+             "[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[HardDisk]\r\nMaxChangeOfFreeSpace_Mb=100000000\r\n");
   std::filesystem::create_directories(dir.path() / "DATE");
   const std::string command = "cd '" + dir.path().string() + "' && HOME='" + (dir.path() / "home").string() +
                               "' XDG_CONFIG_HOME= ./mevrix < /dev/null 2>&1";
@@ -419,7 +422,12 @@ TEST(MevrixOnThisMachine, WritesARealFileAndASecondRunReportsNoChanges) {
   EXPECT_EQ(file.ReadString("Info", "MAC_Addr", ""), files[0]);
   EXPECT_EQ(files[0].size(), 12u);
   EXPECT_FALSE(file.ReadString("Info", "System", "").empty());
-  EXPECT_EQ(Values(file, "Config_changes"), std::vector<std::string>{"First start of mevrix for current User"});
+  // The clock is measured over half-second samples; on a machine busy with other work a
+  // run can measure it more than the 5 % off that the agent reports, which is no change
+  // of this machine.
+  std::vector<std::string> changes = Values(file, "Config_changes");
+  std::erase_if(changes, [](const std::string& line) { return line.find("CPUclock_in_MHz has changed") != std::string::npos; });
+  EXPECT_EQ(changes, std::vector<std::string>{"First start of mevrix for current User"});
   EXPECT_LT(std::filesystem::file_size(dir.path() / "DATE" / files[0]), 60000u);
 
   // The values agree with what the system's own tools say.

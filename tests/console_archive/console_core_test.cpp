@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "console/archive/dbf/dbf_table.h"
 #include "platform/api/file_system.h"
+#include "platform/api/process_lock.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "tests/support/temp_dir.h"
@@ -291,6 +293,69 @@ TEST(ConsoleCore, MultiUserCloseWithoutChangesDoesNotSave) {
                         "--- LOG File is closed for PC1"});
   EXPECT_FALSE(Contains(lines, Ru("ADMIN Запись ") + folder.program + "ordla.ini"));
   EXPECT_EQ(*platform::ReadWholeFile(folder.base + "struct"), tree_before);
+}
+
+TEST(ConsoleCore, StartWaitsWhileAnotherConsoleHoldsATableExclusively) {
+  ProgramFolder folder;
+  FirstRun(folder);
+  dbf::OpenOptions exclusive;
+  exclusive.access = dbf::Access::kExclusive;
+  // Another console packs the device table; its pack ends after three seconds.
+  std::optional<dbf::DbfTable> packing = *dbf::DbfTable::Open(folder.base + kDeviceTableFile, exclusive);
+  struct PackEnds : tree::Sleeper {
+    std::optional<dbf::DbfTable>* packing = nullptr;
+    int slept = 0;
+    void Sleep(int) override {
+      if (++slept == 3) packing->reset();
+    }
+  } waiting;
+  waiting.packing = &packing;
+  {
+    ConsoleCore core(folder.program, folder.clock, waiting, folder.answers, folder.Environment());
+    const CoreOutcome started = core.StartUp();
+    ASSERT_TRUE(started.go_on);
+    EXPECT_TRUE(core.tables().device().IsOpen());
+    EXPECT_FALSE(core.tables().device().read_only());
+    EXPECT_GE(waiting.slept, 3);
+    core.FirstActivation();
+    core.Close();
+  }
+  EXPECT_TRUE(Contains(folder.LogLines(), Ru("ADMIN Ожидание: база открыта монопольно другой программой ") +
+                                              folder.base + kDeviceTableFile));
+}
+
+TEST(ConsoleCore, DailyBackupWaitsForAnotherConsoleHoldingTheBaseFolder) {
+  ProgramFolder folder;
+  FirstRun(folder);
+  folder.SetIni("Setup", "CreateBackup", "1");
+  std::filesystem::remove(folder.base + "device.bak");
+  std::filesystem::remove(folder.base + "struct.bak");
+  // Another console is saving its tree (or making its own backups) for two seconds.
+  auto other = platform::ProcessLock::TryAcquire(folder.base + "struct.lck");
+  ASSERT_TRUE(other.ok() && other->held());
+  struct SaveEnds : tree::Sleeper {
+    platform::ProcessLock* other = nullptr;
+    std::string bak;
+    int slept = 0;
+    bool copied_beside_it = false;
+    void Sleep(int) override {
+      copied_beside_it = copied_beside_it || platform::FileExists(bak);
+      if (++slept == 2) other->Release();
+    }
+  } waiting;
+  waiting.other = &*other;
+  waiting.bak = folder.base + "device.bak";
+  {
+    ConsoleCore core(folder.program, folder.clock, waiting, folder.answers, folder.Environment());
+    ASSERT_TRUE(core.StartUp().go_on);
+    // The copies were made after the other console let go, not beside it.
+    EXPECT_GE(waiting.slept, 2);
+    EXPECT_FALSE(waiting.copied_beside_it);
+    EXPECT_TRUE(platform::FileExists(folder.base + "device.bak"));
+    EXPECT_TRUE(platform::FileExists(folder.base + "struct.bak"));
+    core.FirstActivation();
+    core.Close();
+  }
 }
 
 TEST(ConsoleCore, CloseWithoutActivationWarnsAndSavesNothing) {

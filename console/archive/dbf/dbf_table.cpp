@@ -127,6 +127,16 @@ Result<Header> ReadHeader(const std::string& path) {
   return ParseHeader(raw, path);
 }
 
+Result<ContentHold> ContentHold::Take(const std::string& path) {
+  auto file = LockableFile::Open(path, false);
+  if (!file) return file.error();
+  auto lock = FileLock::Acquire(*file, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  return ContentHold(std::move(*file), std::move(*lock));
+}
+
+bool HeldExclusivelyByAnother(const shared::Error& error) { return error.message == kHeldExclusivelyMessage; }
+
 std::string MdxPathOf(const std::string& table_path) {
   const std::string upper = ReplaceExtension(table_path, ".MDX");
   const std::string lower = ReplaceExtension(table_path, ".mdx");
@@ -161,8 +171,7 @@ Result<DbfTable> DbfTable::Open(const std::string& path, const OpenOptions& opti
   const bool exclusive = options.access == Access::kExclusive;
   auto users = FileLock::TryAcquire(*file, exclusive ? LockMode::kExclusive : LockMode::kShared, kUsersOffset, 1);
   if (!users) {
-    return Error{exclusive ? "Table is open by another program" : "Table is open exclusively by another program",
-                 path};
+    return Error{exclusive ? "Table is open by another program" : kHeldExclusivelyMessage, path};
   }
   DbfTable table(std::move(*file), std::move(*users));
   table.exclusive_ = exclusive;

@@ -49,6 +49,11 @@ struct Field {
   char type = 'C';
 };
 
+// What an open says while another program holds the table exclusively (a pack or an
+// index rebuild, which end soon).
+inline constexpr char kHeldExclusivelyMessage[] = "Table is open exclusively by another program";
+bool HeldExclusivelyByAnother(const shared::Error& error);
+
 // The first 32 bytes of a table file.
 struct Header {
   unsigned char version = kDbase3Version;
@@ -105,6 +110,19 @@ bool MdxExists(const std::string& table_path);
 // Clears the header byte that announces a production index (a dBase reader refuses a
 // table whose announced .MDX is missing). Leaves the file untouched when it is clear.
 shared::Status ClearProductionIndexFlag(const std::string& table_path);
+
+// Keeps a table's rows still for a reader of the whole file (a backup's copy): while it
+// lives no other console changes the table, and writers wait for it to end.
+class ContentHold {
+ public:
+  static shared::Result<ContentHold> Take(const std::string& path);
+
+ private:
+  ContentHold(platform::LockableFile file, platform::FileLock lock) : file_(std::move(file)), lock_(std::move(lock)) {}
+
+  platform::LockableFile file_;
+  platform::FileLock lock_;  // after file_: released before the file is closed
+};
 
 class DbfTable {
  public:

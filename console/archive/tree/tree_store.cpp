@@ -39,7 +39,11 @@ std::string TreeStore::ImageFile() const {
 std::string TreeStore::CommentFile() const {
   return console::util::IncludeBackslash(settings_.base_folder) + settings_.comment_name;
 }
-std::string TreeStore::LockFile() const { return StructFile() + ".lck"; }
+std::string TreeLockFile(const std::string& base_folder, const std::string& struct_name) {
+  return console::util::IncludeBackslash(base_folder) + struct_name + ".lck";
+}
+
+std::string TreeStore::LockFile() const { return TreeLockFile(settings_.base_folder, settings_.struct_name); }
 
 std::array<std::string, 3> TreeStore::Files() const { return {StructFile(), ImageFile(), CommentFile()}; }
 

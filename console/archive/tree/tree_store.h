@@ -100,6 +100,10 @@ struct TreeOutcome {
   std::string question;
 };
 
+// The lock file of the base folder beside the structure file: whoever changes or
+// copies the tree files holds it.
+std::string TreeLockFile(const std::string& base_folder, const std::string& struct_name);
+
 class TreeStore {
  public:
   TreeStore(TreeModel& model, TreeSettings settings, const shared::Clock& clock, Sleeper& sleeper,
