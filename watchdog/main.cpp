@@ -12,6 +12,7 @@
 #include "platform/api/program_folders.h"
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
+#include "platform/api/write_errors.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"
 #include "watchdog/core/batch.h"
@@ -171,6 +172,8 @@ class UnattendedDialogs final : public ui::Dialogs {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails and is reported instead of ending the run.
+  platform::ReportFileSizeLimitAsWriteError();
   Options options;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

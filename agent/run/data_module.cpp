@@ -6,6 +6,7 @@
 #include "agent/network/ftp_delivery.h"
 #include "agent/network/ftp_target.h"
 #include "agent/network/identity.h"
+#include "platform/api/abandoned_temporaries.h"
 #include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
 #include "platform/api/streamed_replace.h"
@@ -177,6 +178,9 @@ std::optional<shared::ini::ProfileFile> TDataModule1::OpenAndTest(const std::str
   // folder is known to take the final write while the file keeps its signed content.
   if (!platform::StreamedReplacement::Begin(path).ok()) return std::nullopt;
   platform::CrashPoint("agent.after_write_test");
+  // What a killed earlier run of this computer left beside its file goes; the files of
+  // the other computers in a shared folder are never looked at.
+  (void)platform::RemoveAbandonedTemporaries(FolderOf(path), FileNameOf(path));
   return std::move(*file);
 }
 

@@ -23,7 +23,9 @@ bool IsReplacementTemporaryName(std::string_view name);
 
 // Removes the plain files directly in `folder` whose name is a temporary's name and
 // whose writer is gone; returns what was removed. Nothing else is ever touched: other
-// names, links, folders, and temporaries whose writer still holds them stay.
-std::vector<AbandonedTemporary> RemoveAbandonedTemporaries(const std::string& folder);
+// names, links, folders, and temporaries whose writer still holds them stay. With
+// `of_file`, only the temporaries of that one file are looked at (a folder that the
+// agents of many computers share, whose locks another computer's writer may not show).
+std::vector<AbandonedTemporary> RemoveAbandonedTemporaries(const std::string& folder, std::string_view of_file = {});
 
 }  // namespace platform

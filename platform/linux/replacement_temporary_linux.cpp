@@ -58,8 +58,13 @@ bool IsReplacementTemporaryName(std::string_view name) {
   return true;
 }
 
-std::vector<AbandonedTemporary> RemoveAbandonedTemporaries(const std::string& folder) {
+std::vector<AbandonedTemporary> RemoveAbandonedTemporaries(const std::string& folder, std::string_view of_file) {
   std::vector<AbandonedTemporary> removed;
+  const std::string prefix = of_file.empty() ? std::string() : "." + shared::text::Cp1251ToUtf8(of_file) + ".";
+  const auto wanted = [&prefix](std::string_view name) {
+    return IsReplacementTemporaryName(name) &&
+           (prefix.empty() || (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix));
+  };
   std::string native = shared::text::Cp1251ToUtf8(folder);
   if (native.empty()) native = ".";
   if (native.back() != '/') native += '/';
@@ -67,7 +72,7 @@ std::vector<AbandonedTemporary> RemoveAbandonedTemporaries(const std::string& fo
   if (dir == nullptr) return removed;
   std::vector<std::string> candidates;
   while (const dirent* entry = ::readdir(dir)) {
-    if (IsReplacementTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
+    if (wanted(entry->d_name)) candidates.emplace_back(entry->d_name);
   }
   ::closedir(dir);
   for (const std::string& name : candidates) {

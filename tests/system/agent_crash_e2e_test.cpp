@@ -128,6 +128,24 @@ TEST(AgentKilled, LeavesAFileWhoseSignatureTheWatchdogAccepts) {
   EXPECT_NE(watchdog.Check().output.find(kBadSignature), std::string::npos);
 }
 
+// A run killed inside the safe replacement of its file leaves the hidden temporary of
+// that replacement; the next run of the same computer removes it, and never touches
+// what the other computers sharing the folder have beside their files.
+TEST(AgentKilled, NextRunRemovesTheTemporaryItsFileLeftAndNoOtherComputers) {
+  FixtureMachine machine;
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\n[Hidden]\r\nSignature=1\r\n");
+  machine.SetMachine(MachineOfRun(0));
+  ASSERT_EQ(machine.Run().status, 0);
+  const std::string folder = machine.File("program/DATE");
+  WriteBytes(folder + "/.00A0C9123456.Ab12Cd", "[Info]\r\nMAC_Addr=00A0C9\r\n");
+  WriteBytes(folder + "/.00A0C9654321.Zz9999", "another computer's write");
+  machine.SetMachine(MachineOfRun(1));
+  ASSERT_EQ(machine.Run().status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/.00A0C9123456.Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/.00A0C9654321.Zz9999"));
+  EXPECT_TRUE(SignatureMatches(machine.Output()));
+}
+
 // A host lookup that never returns ends the run by its guard. What the run wrote before
 // it is on disk by then (so such a computer still has a file), signed; the next run
 // goes on from it.
