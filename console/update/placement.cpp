@@ -1,6 +1,7 @@
 #include "console/update/placement.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
@@ -163,14 +164,65 @@ bool PassesNameCheck(const CollectedValues& values, const PlacementRules& rules)
   return UpperCaseConsole(computer_name) == UpperCaseConsole(Source(values, rules.name_source, 5));
 }
 
-MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,
-                     console::archive::Questions& questions, std::vector<std::string>& protocol) {
-  MoveOutcome outcome;
-  if (!questions.Confirm(PlacementText(kMsgAskMove))) return outcome;
-  outcome.ran = true;
-  protocol.push_back(PlacementText(kMsgMoving));
-  rules.NormalizeRanges();
+namespace {
 
+// What a candidate's rows give for a pass; the rows do not change while it runs.
+struct Candidate {
+  bool has_rows = false;
+  bool passes = false;
+  CollectedValues values;
+  std::string pattern;
+};
+
+class Candidates {
+ public:
+  Candidates(const DeviceRows& rows, const PlacementRules& rules) : rows_(rows), rules_(rules) {}
+
+  const Candidate& Of(const std::string& mac) {
+    auto [it, fresh] = known_.try_emplace(mac);
+    if (!fresh) return it->second;
+    Candidate& c = it->second;
+    const std::vector<TableRow> device_rows = rows_(mac);
+    c.has_rows = !device_rows.empty();
+    if (!c.has_rows) return c;
+    c.values = CollectValues(device_rows);
+    c.pattern = BuildPattern(c.values, rules_);
+    c.passes = PassesNameCheck(c.values, rules_);
+    return c;
+  }
+
+ private:
+  const DeviceRows& rows_;
+  const PlacementRules& rules_;
+  std::unordered_map<std::string, Candidate> known_;
+};
+
+std::vector<std::string> FailureLines(const std::string& mac, const Candidate& c) {
+  return {PlacementText(kMsgCannotPlace) + mac, PlacementText(kMsgPattern) + " - \"" + c.pattern + "\"",
+          PlacementText(kMsgFormedFrom) + " Param_1=" + c.values[0] + ", Param_2=" + c.values[1] +
+              ", Param_3=" + c.values[2] + ", Param_4=" + c.values[3]};
+}
+
+bool EmployeeBelow(const TreeModel& model, NodeHandle root) {
+  for (NodeHandle child : model.Children(root)) {
+    if (model.Kind(child) == kKindEmployee || EmployeeBelow(model, child)) return true;
+  }
+  return false;
+}
+
+// The node after `node`'s subtree in pre-order.
+NodeHandle AfterSubtree(const TreeModel& model, NodeHandle node) {
+  for (NodeHandle at = node; at != kNoNode; at = model.Parent(at)) {
+    const NodeHandle sibling = model.NextSibling(at);
+    if (sibling != kNoNode) return sibling;
+  }
+  return kNoNode;
+}
+
+// The pass as the rules read, for a holding place with employees of its own (a moved
+// computer may then meet the walk again under its new employee).
+void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRules& rules,
+                   std::vector<std::string>& protocol, MoveOutcome& outcome) {
   const auto end_of_holding_place = [&model]() {
     const auto& top = model.Children(kNoNode);
     return top.size() > 1 ? top[1] : kNoNode;
@@ -182,23 +234,17 @@ MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& r
       continue;
     }
     const std::string mac = model.ComputerMac(node);
-    const std::vector<TableRow> device_rows = rows(mac);
-    if (device_rows.empty()) {
-      node = model.Next(node);
-      continue;
-    }
-    const CollectedValues values = CollectValues(device_rows);
-    const std::string pattern = BuildPattern(values, rules);
-    if (!PassesNameCheck(values, rules)) {
+    const Candidate& c = candidates.Of(mac);
+    if (!c.has_rows || !c.passes) {
       node = model.Next(node);
       continue;
     }
     NodeHandle employee = kNoNode;
-    if (!pattern.empty()) {
+    if (!c.pattern.empty()) {
       for (NodeHandle n = node; n != kNoNode; n = model.Next(n)) {
         if (model.Kind(n) != kKindEmployee) continue;
         const std::string text = rules.case_sensitive ? model.Text(n) : UpperCaseConsole(model.Text(n));
-        if (text.find(pattern) != std::string::npos) {
+        if (text.find(c.pattern) != std::string::npos) {
           employee = n;
           break;
         }
@@ -211,11 +257,89 @@ MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& r
       node = model.First();
       continue;
     }
-    protocol.push_back(PlacementText(kMsgCannotPlace) + mac);
-    protocol.push_back(PlacementText(kMsgPattern) + " - \"" + pattern + "\"");
-    protocol.push_back(PlacementText(kMsgFormedFrom) + " Param_1=" + values[0] + ", Param_2=" + values[1] +
-                       ", Param_3=" + values[2] + ", Param_4=" + values[3]);
+    for (std::string& line : FailureLines(mac, c)) protocol.push_back(std::move(line));
     node = model.Next(node);
+  }
+}
+
+// The same pass in one walk when no employee stands inside the holding place: every
+// employee then follows the holding place, so a candidate's search does not depend on
+// where it stands and a moved computer leaves the walk for good. The restart after a
+// placement would meet the candidates before it again with the same outcome; their
+// lines are repeated instead of walking them again.
+void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules,
+              std::vector<std::string>& protocol, MoveOutcome& outcome) {
+  std::vector<NodeHandle> employees;
+  for (NodeHandle n : model.PreOrder()) {
+    if (model.Kind(n) == kKindEmployee) employees.push_back(n);
+  }
+  std::vector<std::string> employee_texts;
+  employee_texts.reserve(employees.size());
+  for (NodeHandle n : employees) {
+    employee_texts.push_back(rules.case_sensitive ? model.Text(n) : UpperCaseConsole(model.Text(n)));
+  }
+  std::unordered_map<std::string, NodeHandle> employee_for;
+  const auto find_employee = [&](const std::string& pattern) {
+    if (pattern.empty()) return kNoNode;
+    auto [it, fresh] = employee_for.try_emplace(pattern, kNoNode);
+    if (fresh) {
+      for (size_t i = 0; i < employees.size(); ++i) {
+        if (employee_texts[i].find(pattern) != std::string::npos) {
+          it->second = employees[i];
+          break;
+        }
+      }
+    }
+    return it->second;
+  };
+  const NodeHandle holding = model.First();
+  const NodeHandle end = AfterSubtree(model, holding);
+  std::vector<std::string> failures;
+  NodeHandle node = model.Next(holding);
+  while (node != kNoNode && node != end) {
+    if (!model.IsComputer(node)) {
+      node = model.Next(node);
+      continue;
+    }
+    const std::string mac = model.ComputerMac(node);
+    const Candidate& c = candidates.Of(mac);
+    if (!c.has_rows || !c.passes) {
+      node = model.Next(node);
+      continue;
+    }
+    const NodeHandle employee = find_employee(c.pattern);
+    const NodeHandle after = AfterSubtree(model, node);
+    if (employee != kNoNode && model.Move(node, employee, -1)) {
+      protocol.push_back(PlacementText(kMsgComputer) + mac + PlacementText(kMsgAttachedTo) + model.Text(employee));
+      model.SetChanged(true);
+      ++outcome.placed;
+      protocol.insert(protocol.end(), failures.begin(), failures.end());
+      node = after;
+      continue;
+    }
+    for (std::string& line : FailureLines(mac, c)) {
+      protocol.push_back(line);
+      failures.push_back(std::move(line));
+    }
+    node = model.Next(node);
+  }
+}
+
+}  // namespace
+
+MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,
+                     console::archive::Questions& questions, std::vector<std::string>& protocol) {
+  MoveOutcome outcome;
+  if (!questions.Confirm(PlacementText(kMsgAskMove))) return outcome;
+  outcome.ran = true;
+  protocol.push_back(PlacementText(kMsgMoving));
+  rules.NormalizeRanges();
+  Candidates candidates(rows, rules);
+  const NodeHandle holding = model.First();
+  if (holding != kNoNode && !model.IsComputer(holding) && !EmployeeBelow(model, holding)) {
+    WalkOnce(model, candidates, rules, protocol, outcome);
+  } else {
+    WalkEveryNode(model, candidates, rules, protocol, outcome);
   }
   if (outcome.placed > 0) protocol.push_back(PlacementText(kMsgPlacedCount) + std::to_string(outcome.placed));
   return outcome;

@@ -4,11 +4,13 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
 #include "shared/util/clock.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
@@ -399,6 +401,119 @@ TEST(Placement, RepeatsTheFailureLinesAfterEveryLaterPlacement) {
   }
   expected.push_back(Ru("Распределено компьютеров 2"));
   EXPECT_EQ(w.protocol, expected);
+}
+
+// The pass exactly as the rules read, walking the tree again after every placement:
+// the reference the placement must agree with on any tree.
+MoveOutcome ReferencePass(TreeModel& model, const DeviceRows& rows, PlacementRules rules,
+                          std::vector<std::string>& protocol) {
+  MoveOutcome outcome;
+  outcome.ran = true;
+  protocol.push_back(PlacementText(kMsgMoving));
+  rules.NormalizeRanges();
+  const auto end = [&model] {
+    const auto& top = model.Children(kNoNode);
+    return top.size() > 1 ? top[1] : kNoNode;
+  };
+  NodeHandle node = model.First();
+  while (node != kNoNode && node != end()) {
+    if (!model.IsComputer(node)) {
+      node = model.Next(node);
+      continue;
+    }
+    const std::string mac = model.ComputerMac(node);
+    const std::vector<TableRow> found = rows(mac);
+    const CollectedValues values = CollectValues(found);
+    const std::string pattern = BuildPattern(values, rules);
+    if (found.empty() || !PassesNameCheck(values, rules)) {
+      node = model.Next(node);
+      continue;
+    }
+    NodeHandle employee = kNoNode;
+    for (NodeHandle n = node; n != kNoNode && !pattern.empty(); n = model.Next(n)) {
+      const std::string text = rules.case_sensitive ? model.Text(n) : shared::text::UpperCaseConsole(model.Text(n));
+      if (model.Kind(n) == kKindEmployee && text.find(pattern) != std::string::npos) {
+        employee = n;
+        break;
+      }
+    }
+    if (employee != kNoNode && model.Move(node, employee, -1)) {
+      protocol.push_back(PlacementText(kMsgComputer) + mac + PlacementText(kMsgAttachedTo) + model.Text(employee));
+      ++outcome.placed;
+      node = model.First();
+      continue;
+    }
+    protocol.push_back(PlacementText(kMsgCannotPlace) + mac);
+    protocol.push_back(PlacementText(kMsgPattern) + " - \"" + pattern + "\"");
+    protocol.push_back(PlacementText(kMsgFormedFrom) + " Param_1=" + values[0] + ", Param_2=" + values[1] +
+                       ", Param_3=" + values[2] + ", Param_4=" + values[3]);
+    node = model.Next(node);
+  }
+  if (outcome.placed > 0) protocol.push_back(PlacementText(kMsgPlacedCount) + std::to_string(outcome.placed));
+  return outcome;
+}
+
+// Every node with its parent's text and its own, in pre-order.
+std::vector<std::string> Shape(const TreeModel& model) {
+  std::vector<std::string> shape;
+  for (NodeHandle n : model.PreOrder()) {
+    const NodeHandle parent = model.Parent(n);
+    shape.push_back((parent == kNoNode ? std::string("-") : model.Text(parent)) + " > " + model.Text(n));
+  }
+  return shape;
+}
+
+TEST(Placement, AgreesWithTheRulesWalkOnRandomTrees) {
+  const char* const surnames[] = {"Иванов", "Петров", "Сидоров", "Козлов"};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Two worlds built alike: one for the placement, one for the reference walk.
+    World worlds[2];
+    for (World& w : worlds) w.model.SetText(w.holding, "H");
+    const int computers = 1 + pick(12);
+    const bool employees_inside = pick(4) == 0;
+    std::vector<std::pair<int, std::string>> layout;  // 0 computer in holding, 1 employee in holding, 2 nested
+    for (int i = 0; i < computers; ++i) layout.push_back({employees_inside && pick(3) == 0 ? 1 : pick(6) == 0 ? 2 : 0,
+                                                          surnames[pick(4)]});
+    const int departments = pick(3);
+    std::vector<std::string> staff;
+    for (int d = 0; d < departments; ++d) {
+      for (int e = pick(4); e > 0; --e) staff.push_back(surnames[pick(4)]);
+      staff.push_back("|");
+    }
+    for (World& w : worlds) {
+      NodeHandle last_computer = kNoNode;
+      int number = 0;
+      for (const auto& [where, surname] : layout) {
+        const std::string mac = "M" + std::to_string(number++);
+        if (where == 1) {
+          w.Employee(w.holding, surname);
+          continue;
+        }
+        const NodeHandle parent = where == 2 && last_computer != kNoNode ? last_computer : w.holding;
+        last_computer = w.Computer(parent, mac);
+        w.model.SetText(last_computer, mac);
+        const bool named = number % 5 != 0;
+        w.rows[mac] = AgentRows(mac, "PC" + mac, named ? "PC" + mac : "other", surname, "", "");
+      }
+      NodeHandle dept = w.model.AddChild(kNoNode, "D0", kKindDepartment);
+      int d = 0;
+      for (const std::string& name : staff) {
+        if (name == "|") {
+          dept = w.model.AddChild(kNoNode, "D" + std::to_string(++d), kKindDepartment);
+        } else {
+          w.Employee(dept, name);
+        }
+      }
+    }
+    const MoveOutcome fast = worlds[0].Run();
+    const MoveOutcome reference = ReferencePass(worlds[1].model, worlds[1].Source(), PlacementRules{}, worlds[1].protocol);
+    EXPECT_EQ(fast.placed, reference.placed);
+    EXPECT_EQ(worlds[0].protocol, worlds[1].protocol);
+    EXPECT_EQ(Shape(worlds[0].model), Shape(worlds[1].model));
+  }
 }
 
 TEST(Placement, AnEmptyPatternNeverMatches) {

@@ -36,6 +36,15 @@ const std::vector<NodeHandle>& TreeModel::Children(NodeHandle parent) const {
   return parent == kNoNode ? top_ : At(parent).children;
 }
 
+size_t& TreeModel::RowsValid(NodeHandle parent) const {
+  return parent == kNoNode ? top_rows_valid_ : At(parent).rows_valid;
+}
+
+void TreeModel::InvalidateRows(NodeHandle parent, size_t from) {
+  size_t& valid = RowsValid(parent);
+  valid = std::min(valid, from);
+}
+
 void TreeModel::CountUno(const std::string& uno, int delta) {
   if (uno.empty()) return;
   auto& count = uno_count_[uno];
@@ -47,6 +56,7 @@ void TreeModel::Clear() {
   for (auto* o : observers_) o->BeginReset();
   nodes_.clear();
   top_.clear();
+  top_rows_valid_ = 0;
   uno_count_.clear();
   ++revision_;
   for (auto* o : observers_) o->EndReset();
@@ -65,6 +75,7 @@ NodeHandle TreeModel::AddChild(NodeHandle parent, std::string text, int kind, in
   auto& same_list = ChildList(parent);  // the emplace may have moved the parent's node
   same_list.insert(same_list.begin() + at, handle);
   ++revision_;
+  InvalidateRows(parent, static_cast<size_t>(at));
   for (auto* o : observers_) o->EndInsert();
   return handle;
 }
@@ -82,6 +93,7 @@ void TreeModel::Remove(NodeHandle node) {
   for (auto* o : observers_) o->BeginRemove(parent, row);
   auto& list = ChildList(parent);
   list.erase(list.begin() + row);
+  InvalidateRows(parent, static_cast<size_t>(row));
   Forget(node);
   ++revision_;
   for (auto* o : observers_) o->EndRemove();
@@ -97,10 +109,12 @@ bool TreeModel::Move(NodeHandle node, NodeHandle new_parent, int row) {
   for (auto* o : observers_) o->BeginMove(old_parent, old_row, new_parent, qt_row);
   auto& source = ChildList(old_parent);
   source.erase(source.begin() + old_row);
+  InvalidateRows(old_parent, static_cast<size_t>(old_row));
   int final_row = qt_row;
   if (old_parent == new_parent && qt_row > old_row) --final_row;
   auto& dest = ChildList(new_parent);
   dest.insert(dest.begin() + final_row, node);
+  InvalidateRows(new_parent, static_cast<size_t>(final_row));
   At(node).parent = new_parent;
   ++revision_;
   for (auto* o : observers_) o->EndMove();
@@ -155,8 +169,15 @@ NodeHandle TreeModel::First() const { return top_.empty() ? kNoNode : top_.front
 NodeHandle TreeModel::Parent(NodeHandle node) const { return At(node).parent; }
 
 int TreeModel::Row(NodeHandle node) const {
-  const auto& list = Children(At(node).parent);
-  return static_cast<int>(std::find(list.begin(), list.end(), node) - list.begin());
+  const Node& n = At(node);
+  const auto& list = Children(n.parent);
+  size_t& valid = RowsValid(n.parent);
+  // A walk asks for the row of every sibling in turn: the rows are numbered once after
+  // a change instead of searching the list for each of them.
+  if (n.row < valid && n.row < list.size() && list[n.row] == node) return static_cast<int>(n.row);
+  for (size_t i = std::min(valid, list.size()); i < list.size(); ++i) At(list[i]).row = i;
+  valid = list.size();
+  return static_cast<int>(n.row);
 }
 
 NodeHandle TreeModel::PrevSibling(NodeHandle node) const {

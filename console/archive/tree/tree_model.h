@@ -145,6 +145,10 @@ class TreeModel {
     NodeHandle parent = kNoNode;
     std::vector<NodeHandle> children;
     std::optional<TNodeRec> rec;
+    // Index among the siblings, valid while below the list's rows_valid mark.
+    mutable size_t row = 0;
+    // The first rows of `children` whose `row` is known to be right.
+    mutable size_t rows_valid = 0;
   };
 
   Node& At(NodeHandle node);
@@ -153,10 +157,14 @@ class TreeModel {
   void Forget(NodeHandle node);
   void CountUno(const std::string& uno, int delta);
   NodeHandle LastDescendant(NodeHandle node) const;
+  // The mark of the child list of `parent`; a change at `from` invalidates the rows from there.
+  size_t& RowsValid(NodeHandle parent) const;
+  void InvalidateRows(NodeHandle parent, size_t from);
 
   std::vector<std::string> extra_kind_names_;
   std::unordered_map<NodeHandle, Node> nodes_;
   std::vector<NodeHandle> top_;
+  mutable size_t top_rows_valid_ = 0;
   std::unordered_map<std::string, int> uno_count_;
   std::vector<TreeObserver*> observers_;
   // Handles start with seven digits so that the item identifier of CreateUNO has the
