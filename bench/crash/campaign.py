@@ -45,6 +45,11 @@ import check_archive  # noqa: E402
 PHASES = ("start-up", "load", "pack/place", "tree save", "exit")
 REFUSAL_MARKS = ("СБОЙ", "защита данных")
 SIGNATURE_ALARM = "нет или неверна подпись"
+MEASURE_SHARE = 0.1  # share of the runs chosen for a kill that run to the end instead
+HANG_SECONDS = 120
+LOSS_KINDS = ("no rows before the clean run", "not in the tree before the clean run", "came back as a new MAC",
+              "lost rows", "lost from tree", "node replaced or gone", "journal rows lost", "duplicate generation",
+              "tree duplicate", "foreign rows", "no consistent pair of tree files before the clean run")  # a run this long is taken as hung, killed and counted
 
 
 def crlf(text):
@@ -68,6 +73,8 @@ class Figures:
         self.leftover_temporaries = 0
         self.failed_clean_runs = 0
         self.refused_updates = 0
+        self.hung = 0
+        self.leftover_paths = []
         self.unreadable = 0
         self.foreign = 0
         self.agent_runs = 0
@@ -87,13 +94,30 @@ class Figures:
         if len(entry[1]) < 3:
             entry[1].append(detail)
 
-    def finding_lines(self, limit=60):
-        lines = []
+    def finding_lines(self, limit=40):
+        """Each kind of finding once, with how often and where; then the rounds that
+        lost something, each with what it lost."""
+        kinds = {}
         for (round_name, kind), (count, details) in self.findings.items():
-            more = " ..." if count > len(details) else ""
-            lines.append("  %s: %s: %d (%s%s)" % (round_name, kind, count, "; ".join(details), more))
-        if len(lines) > limit:
-            lines = lines[:limit] + ["  ... %d more kinds of finding in summary.json" % (len(lines) - limit)]
+            entry = kinds.setdefault(kind, [0, [], []])
+            entry[0] += count
+            entry[1].append(round_name.split(" [")[0])
+            if len(entry[2]) < 2:
+                entry[2].append(details[0])
+        lines = ["findings by kind:"]
+        for kind, (count, rounds, details) in sorted(kinds.items(), key=lambda kv: -kv[1][0]):
+            where = ", ".join(rounds[:6]) + (" and %d more" % (len(rounds) - 6) if len(rounds) > 6 else "")
+            lines.append("  %s: %d in %d rounds (%s); e.g. %s" % (kind, count, len(rounds), where, " | ".join(details)))
+        losing = [(r, k, n) for (r, k), (n, _) in self.findings.items() if k in LOSS_KINDS]
+        if losing:
+            lines.append("rounds that lost something (round [phase of each console's kill]: what, how many):")
+            by_round = {}
+            for round_name, kind, count in losing:
+                by_round.setdefault(round_name, []).append("%s %d" % (kind, count))
+            for round_name, what in list(by_round.items())[:limit]:
+                lines.append("  %s: %s" % (round_name, ", ".join(what)))
+            if len(by_round) > limit:
+                lines.append("  ... %d more rounds in summary.json" % (len(by_round) - limit))
         return lines
 
 
@@ -129,7 +153,13 @@ class Console:
                 "folders": list(folders), "console": self, "killed": False, "tag": tag}
 
     def finish(self, run):
-        rc = run["process"].wait()
+        try:
+            rc = run["process"].wait(timeout=HANG_SECONDS)
+        except subprocess.TimeoutExpired:
+            run["process"].kill()
+            rc = run["process"].wait()
+            run["hung"] = True
+            self.campaign.figures.hung += 1
         run["end"] = time.monotonic()
         run["out"].close()
         run["err"].close()
@@ -249,7 +279,10 @@ class Campaign:
                 time.sleep(0.001)
             run = console.start_update(folders, "%s.%d" % (tag, index))
             run["files"] = sum(len(self.fleet_macs(f)) for f in folders)
-            if kill and duration is not None:
+            # Now and then a run is let through: only runs that were never going to be
+            # killed measure a normal run (runs that beat their kill time are the short
+            # ones, and measuring them would shrink the delays round by round).
+            if kill and duration is not None and self.rng.random() >= MEASURE_SHARE:
                 run["kill_at"] = run["start"] + self.rng.uniform(0.0, duration)
             runs.append(run)
             plan.append(run)
@@ -261,6 +294,8 @@ class Campaign:
                     run["killed"] = True
                     listing = os.listdir(base.folder) if os.path.isdir(base.folder) else []
                     run["listing"] = listing
+            if any(now - r["start"] > HANG_SECONDS for r in runs if r["process"].poll() is None):
+                break  # finish() kills and counts it
             time.sleep(0.0005)
         for run in runs:
             run["console"].finish(run)
@@ -273,7 +308,7 @@ class Campaign:
                 run["killed"] = False
                 if run["rc"] == 0:
                     self.figures.completed += 1
-                    if len(runs) == 1 or kind.startswith("pair"):
+                    if "kill_at" not in run:
                         self.measure(kind, run["end"] - run["start"])
                 else:
                     # Allowed (a console may refuse while another one works), but counted.
@@ -284,13 +319,13 @@ class Campaign:
 
     def present_before_clean(self, base, runs, round_name):
         """Computers that a completed run reported done, and those the base had, must be
-        there before any recovery: rows in the table and a node in the tree files (or in
-        the .xxx copies a save leaves while it renames)."""
-        must = set(base.expected)
+        there before any recovery: rows in the table and a node in the tree files."""
+        completed = set()
         for run in runs:
             if not run["killed"] and run["rc"] == 0:
                 for folder in run["folders"]:
-                    must |= run["macs"][folder]
+                    completed |= run["macs"][folder]
+        must = set(base.expected) | completed
         lost_rows, lost_tree = set(), set()
         try:
             table = check_archive.read_table(os.path.join(base.folder, "device.dbf"), "MAC_ADR")
@@ -301,24 +336,32 @@ class Campaign:
                     self.figures.note(round_name, "no rows before the clean run", mac)
         except check_archive.CheckError as error:
             self.figures.note(round_name, "table unreadable before the clean run", str(error))
-        tree = None
-        names = ("struct", "image")
-        if not all(os.path.exists(os.path.join(base.folder, n)) for n in names) and \
-                all(os.path.exists(os.path.join(base.folder, n + ".xxx")) for n in names):
-            names = ("struct.xxx", "image.xxx")
-        try:
-            nodes, _ = check_archive.read_tree(base.folder, *names)
-            tree = check_archive.tree_macs(nodes)
-        except check_archive.CheckError as error:
-            if must:
-                self.figures.note(round_name, "tree unreadable before the clean run", str(error))
-            tree = {}
+        # A save killed while it renames leaves its files under .xxx or .tmp names, and
+        # a console that recovers may take them from there: a computer counts as there
+        # when any consistent pair of tree files holds it.
+        trees = []
+        for struct_name in ("struct", "struct.xxx", "struct.tmp"):
+            for image_name in ("image", "image.xxx", "image.tmp"):
+                try:
+                    nodes, _ = check_archive.read_tree(base.folder, struct_name, image_name)
+                    trees.append(check_archive.tree_macs(nodes))
+                except check_archive.CheckError:
+                    pass
+        if not trees and must:
+            self.figures.note(round_name, "no consistent pair of tree files before the clean run",
+                              ", ".join(sorted(n for n in os.listdir(base.folder) if n.startswith(("struct", "image")))))
         for mac in must:
-            if not tree.get(mac, {}).get("as_computer"):
+            if not any(tree.get(mac, {}).get("as_computer") for tree in trees):
                 lost_tree.add(mac)
                 self.figures.note(round_name, "not in the tree before the clean run", mac)
-        # What the tree holds now is what the clean run has to keep, UNOs included.
-        before = {mac: entry["unos"] for mac, entry in tree.items() if entry["unos"]}
+        # The nodes a completed run added are what the clean run has to keep, UNOs
+        # included; nodes of killed runs may go (the clean run adds them anew).
+        before = {}
+        for mac in completed - set(base.unos):
+            for tree in trees:
+                if tree.get(mac, {}).get("unos"):
+                    before[mac] = tree[mac]["unos"]
+                    break
         return lost_rows, lost_tree, before
 
     def clean_and_judge(self, base, round_name, runs, tag):
@@ -376,6 +419,7 @@ class Campaign:
                 if detail not in base.leftovers_seen:
                     base.leftovers_seen.add(detail)
                     self.figures.leftover_temporaries += 1
+                    self.figures.leftover_paths.append(detail)
             elif kind in ("unreadable", "tree format"):
                 self.figures.unreadable += 1
             elif kind == "foreign rows":
@@ -475,6 +519,8 @@ class Campaign:
             kind = "single"
         elif roll < 0.75:
             kind, base = "pair.long", self.long
+            if self.rng.random() < 0.5:
+                self.change_fleet(base, round_name)  # new computers on one side now and then
             starts = self.pair_starts(base)
         else:
             kind = "pair.fresh"
@@ -640,7 +686,6 @@ class Campaign:
                 part = "%d-%d%%" % (int(4 * delay / duration) * 25, int(4 * delay / duration) * 25 + 25)
                 f.agent_kills_by_part[part] = f.agent_kills_by_part.get(part, 0) + 1
             else:
-                duration = 0.7 * duration + 0.3 * (time.monotonic() - start)
                 continue
             name = "agent run %d (killed at %.0f%% of a run)" % (number, 100 * delay / duration)
             if not os.path.exists(self.agent_file()):
@@ -649,13 +694,18 @@ class Campaign:
             else:
                 with open(self.agent_file(), "rb") as src:
                     data = src.read()
+                # The watchdog says nothing of a file it cannot take for a configuration
+                # file, so a file without its MAC or signature counts here.
+                if b"\r\nMAC_Addr=00A0C9123456\r\n" not in data or b"\r\n[Signature]\r\n0=" not in data:
+                    f.agent_files_lost += 1
+                    f.note(name, "agent file damaged (no MAC or no signature)", "%d bytes" % len(data))
                 if b"write test" in data:
                     f.agent_write_test_left += 1
                 if SIGNATURE_ALARM in self.watchdog(self.garvel_ini):
                     f.bad_signatures += 1
                     f.note(name, "bad signature", "Record_Date=write test in the file" if b"write test" in data
                            else "the file left does not match its signature")
-            self.agent_clean_run()
+            duration = 0.7 * duration + 0.3 * self.agent_clean_run()
             if SIGNATURE_ALARM in self.watchdog(self.garvel_ini):
                 f.bad_signatures_after_clean += 1
                 f.note(name, "bad signature after the next clean run", self.agent_file())
@@ -675,6 +725,11 @@ class Campaign:
         if check_archive.dbfread is None:
             raise RuntimeError("python3-dbfread is not installed: the tables cannot be checked")
         os.makedirs(self.workdir, exist_ok=True)
+        # What an earlier campaign left here would mix into the fleets and bases.
+        for name in os.listdir(self.workdir):
+            if name in ("fleets", "long", "agent", "scratch", "summary.json") or name.startswith("fresh"):
+                path = os.path.join(self.workdir, name)
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
         started = time.monotonic()
         self.setup_archive()
         for number in range(1, self.args.runs + 1):
@@ -707,16 +762,17 @@ class Campaign:
             "agent: runs %d, kills %d (%s), files left with 'write test' %d" % (
                 f.agent_runs, f.agent_kills, ", ".join("%s %d" % kv for kv in sorted(f.agent_kills_by_part.items())),
                 f.agent_write_test_left),
-            "bad signatures: %d after a kill, %d after the next clean run; agent files lost %d; "
+            "bad signatures: %d after a kill, %d after the next clean run; agent files lost or damaged %d; "
             "left in the output folder %d" % (f.bad_signatures, f.bad_signatures_after_clean, f.agent_files_lost,
                                               f.agent_leftovers),
+            "runs taken as hung (over %d s): %d" % (HANG_SECONDS, f.hung),
             "checks that could not run: %d" % len(f.check_failures),
         ]
         bad = (len(f.lost) + f.journal_rows_lost + f.duplicate_generations + f.tree_duplicates + f.tail_rows +
                f.leftover_temporaries + f.failed_clean_runs + f.unreadable + f.foreign + f.bad_signatures +
-               f.bad_signatures_after_clean + f.agent_files_lost + f.agent_leftovers + len(f.check_failures))
+               f.bad_signatures_after_clean + f.agent_files_lost + f.agent_leftovers + f.hung +
+               len(f.check_failures))
         if f.findings:
-            lines.append("findings by round:")
             lines += f.finding_lines()
         lines.append("RESULT: %s" % ("FAILED" if bad else "nothing lost"))
         print("\n".join(lines))

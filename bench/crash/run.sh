@@ -5,9 +5,9 @@
 #
 #   bench/crash/run.sh [--runs N] [--agent-runs M] [--seed S] [--build DIR] [--workdir DIR] [--computers C]
 #
-#   --runs N        archive rounds (default 150): a round kills one console, or one of two
-#                   consoles working at once on one base folder, at a random moment, then
-#                   runs a clean update and checks the base
+#   --runs N        archive rounds (default 150): a round kills one console, or one or
+#                   both of two consoles working at once on one base folder, at a random
+#                   moment, then runs a clean update and checks the base
 #   --agent-runs M  killed agent runs, each checked by `garvel --batch` (default 100)
 #   --seed S        the campaign's random seed (default 1); the same seed draws the same
 #                   scenarios and delays (timing still differs from run to run)
@@ -36,7 +36,7 @@ while [ $# -gt 0 ]; do
     --runs|--agent-runs|--seed|--computers)
       [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "$1 needs a number" >&2; exit 2; }
       pass+=("$1" "$2"); shift 2 ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
