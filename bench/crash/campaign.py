@@ -46,6 +46,9 @@ PHASES = ("start-up", "load", "pack/place", "tree save", "exit")
 REFUSAL_MARKS = ("СБОЙ", "защита данных")
 SIGNATURE_ALARM = "нет или неверна подпись"
 MEASURE_SHARE = 0.1  # share of the runs chosen for a kill that run to the end instead
+AIM_SHARE = 0.15     # share whose kill waits for the tree save to begin
+AIM_WINDOW = 0.004   # seconds after "Запись .../struct" in the work log
+TREE_SAVE_MARK = "Запись ".encode("cp1251")  # the first one of a run is the settings file, then the tree files
 HANG_SECONDS = 120
 LOSS_KINDS = ("no rows before the clean run", "not in the tree before the clean run", "came back as a new MAC",
               "lost rows", "lost from tree", "node replaced or gone", "journal rows lost", "duplicate generation",
@@ -74,6 +77,7 @@ class Figures:
         self.failed_clean_runs = 0
         self.refused_updates = 0
         self.hung = 0
+        self.aimed_kills = 0
         self.leftover_paths = []
         self.unreadable = 0
         self.foreign = 0
@@ -169,6 +173,15 @@ class Console:
         with open(run["err"].name, "rb") as f:
             run["stderr"] = f.read().decode("utf-8", errors="replace")
         return run
+
+    def read_log(self, run, seen):
+        """What the run appended to its work log after the first `seen` bytes."""
+        try:
+            with open(self.log_path(), "rb") as f:
+                f.seek(run["log_at"] + seen)
+                return f.read()
+        except OSError:
+            return b""
 
     def phase_of(self, run, files_in_run, base_listing):
         """Where the killed run was, from the lines it wrote to its work log (one whole
@@ -273,7 +286,6 @@ class Campaign:
         t0 = time.monotonic()
         pending = sorted(starts, key=lambda s: s[2])
         duration = self.durations.get(kind)
-        plan = []
         for index, (console, folders, offset, kill) in enumerate(pending):
             while time.monotonic() - t0 < offset:
                 time.sleep(0.001)
@@ -282,18 +294,29 @@ class Campaign:
             # Now and then a run is let through: only runs that were never going to be
             # killed measure a normal run (runs that beat their kill time are the short
             # ones, and measuring them would shrink the delays round by round).
-            if kill and duration is not None and self.rng.random() >= MEASURE_SHARE:
-                run["kill_at"] = run["start"] + self.rng.uniform(0.0, duration)
+            draw = self.rng.random()
+            if kill and duration is not None and draw >= MEASURE_SHARE:
+                if draw < MEASURE_SHARE + AIM_SHARE:
+                    # The tree save is a few milliseconds of a run: some kills wait for
+                    # the console to announce it in its work log and strike within it.
+                    run["aim"] = self.rng.uniform(0.0, AIM_WINDOW)
+                    run["log_seen"] = b""
+                else:
+                    run["kill_at"] = run["start"] + self.rng.uniform(0.0, duration)
             runs.append(run)
-            plan.append(run)
         while any(r["process"].poll() is None for r in runs):
             now = time.monotonic()
             for run in runs:
+                if "aim" in run and "kill_at" not in run:
+                    run["log_seen"] += run["console"].read_log(run, len(run["log_seen"]))
+                    if TREE_SAVE_MARK in run["log_seen"]:
+                        run["kill_at"] = time.monotonic() + run["aim"]
                 if "kill_at" in run and not run["killed"] and now >= run["kill_at"] and run["process"].poll() is None:
                     run["process"].send_signal(signal.SIGKILL)
                     run["killed"] = True
-                    listing = os.listdir(base.folder) if os.path.isdir(base.folder) else []
-                    run["listing"] = listing
+                    # The base's files tell this run's phase only while no other console works.
+                    alone = all(r is run or r["process"].poll() is not None for r in runs)
+                    run["listing"] = os.listdir(base.folder) if alone and os.path.isdir(base.folder) else []
             if any(now - r["start"] > HANG_SECONDS for r in runs if r["process"].poll() is None):
                 break  # finish() kills and counts it
             time.sleep(0.0005)
@@ -304,6 +327,8 @@ class Campaign:
                 run["phase"] = phase
                 self.figures.kills += 1
                 self.figures.kills_by_phase[phase] += 1
+                if "aim" in run:
+                    self.figures.aimed_kills += 1
             else:
                 run["killed"] = False
                 if run["rc"] == 0:
@@ -747,7 +772,8 @@ class Campaign:
             "crash campaign, seed %d, %.0f s, work folder %s" % (self.args.seed, seconds, self.workdir),
             "archive: rounds %d, runs %d (clean runs included), kills %d, completed during rounds %d" % (
                 f.rounds, f.runs, f.kills, f.completed),
-            "kills by phase: " + ", ".join("%s %d" % (p, f.kills_by_phase[p]) for p in PHASES),
+            "kills by phase: " + ", ".join("%s %d" % (p, f.kills_by_phase[p]) for p in PHASES) +
+            " (%d of the kills aimed at the tree save, the others at a uniform moment)" % f.aimed_kills,
             "normal durations: " + ", ".join("%s %.2f s" % (k, v) for k, v in sorted(self.durations.items())),
             "computers lost: %d (without rows %d, node lost or replaced in the tree %d)" % (
                 len(f.lost), f.lost_rows, f.lost_tree),

@@ -29,6 +29,7 @@ JOURNAL_GROUP = "_Config_log_"
 KIND_COMPUTER = 3
 KIND_MAC = 4
 TEMPORARY = re.compile(r"(\.tmp|\.xxx|\.ba_)$", re.IGNORECASE)
+LOCK_FILE = re.compile(r"\.(lock|lck)$", re.IGNORECASE)
 
 
 class CheckError(Exception):
@@ -157,13 +158,16 @@ def tree_macs(nodes):
 
 
 def temporaries(folders):
-    """Files a writer leaves while it works: *.tmp, *.xxx, *.ba_ and hidden files."""
+    """Files a writer leaves while it works: *.tmp, *.xxx, *.ba_ and hidden files
+    (lock files, *.lock and *.lck, are not temporaries)."""
     found = []
     for folder in folders:
         if not os.path.isdir(folder):
             continue
         for name in sorted(os.listdir(folder)):
             path = os.path.join(folder, name)
+            if LOCK_FILE.search(name):
+                continue  # a lock file may stay by design; what it guards is checked
             if os.path.isfile(path) and (name.startswith(".") or TEMPORARY.search(name)):
                 found.append(path)
     return found
