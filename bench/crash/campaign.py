@@ -39,6 +39,7 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing of the campaign lands in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_archive  # noqa: E402
 
