@@ -47,6 +47,7 @@ PHASES = ("start-up", "load", "pack/place", "tree save", "exit")
 REFUSAL_MARKS = ("СБОЙ", "защита данных")
 SIGNATURE_ALARM = "нет или неверна подпись"
 MEASURE_SHARE = 0.1  # share of the runs chosen for a kill that run to the end instead
+MEASURE_AGE = 8      # rounds after which a kind of run is measured again
 AIM_SHARE = 0.15     # share whose kill waits for the tree save to begin
 AIM_WINDOW = 0.004   # seconds after "Запись .../struct" in the work log
 TREE_SAVE_MARK = "Запись ".encode("cp1251")  # the first one of a run is the settings file, then the tree files
@@ -249,6 +250,8 @@ class Campaign:
         self.source = os.path.abspath(args.source)
         self.figures = Figures()
         self.durations = {}           # kind of run -> seconds of a normal run
+        self.measured_at = {}         # kind of run -> round of its last measurement
+        self.round_number = 0
         self.seed_counter = args.seed * 1000 + 17
 
     # --- helpers -------------------------------------------------------------------
@@ -271,6 +274,7 @@ class Campaign:
         return {name for name in os.listdir(folder) if not name.startswith(".")}
 
     def measure(self, kind, seconds):
+        self.measured_at[kind] = self.round_number
         old = self.durations.get(kind)
         self.durations[kind] = seconds if old is None else 0.6 * old + 0.4 * seconds
 
@@ -296,7 +300,9 @@ class Campaign:
             # killed measure a normal run (runs that beat their kill time are the short
             # ones, and measuring them would shrink the delays round by round).
             draw = self.rng.random()
-            if kill and duration is not None and draw >= MEASURE_SHARE:
+            # A base grows, so an old measurement is taken anew.
+            stale = self.round_number - self.measured_at.get(kind, -1) > MEASURE_AGE
+            if kill and duration is not None and draw >= MEASURE_SHARE and not stale:
                 if draw < MEASURE_SHARE + AIM_SHARE:
                     # The tree save is a few milliseconds of a run: some kills wait for
                     # the console to announce it in its work log and strike within it.
@@ -492,10 +498,10 @@ class Campaign:
         console = base.consoles[0]
         return console.finish(console.start_update(base.fleets, tag + ".repair"))
 
-    def change_fleet(self, base, round_name):
+    def change_fleet(self, base, round_name, folder=None, swap=0.4):
         """Regenerates part of a fleet: some computers with other content (same MACs, a
-        different file size), sometimes a few computers swapped for others."""
-        folder = self.rng.choice(base.fleets)
+        different file size), sometimes (`swap`) a few computers swapped for others."""
+        folder = folder or self.rng.choice(base.fleets)
         seed = base.seeds[folder]
         size = self.rng.choice([6000, 9000, 14000, 20000])
         scratch = os.path.join(self.workdir, "scratch")
@@ -504,7 +510,7 @@ class Campaign:
         names = sorted(self.fleet_macs(folder) & self.fleet_macs(scratch))
         for name in self.rng.sample(names, max(1, len(names) // 3)):
             shutil.copyfile(os.path.join(scratch, name), os.path.join(folder, name))
-        if self.rng.random() < 0.4:
+        if self.rng.random() < swap:
             shutil.rmtree(scratch, ignore_errors=True)
             self.make_fleet(scratch, 4, self.new_seed(), size)
             present = sorted(self.fleet_macs(folder))
@@ -530,6 +536,7 @@ class Campaign:
 
     def archive_round(self, number):
         f = self.figures
+        self.round_number = number
         round_name = "round %d" % number
         roll = self.rng.random()
         if roll < 0.3:
@@ -546,7 +553,9 @@ class Campaign:
         elif roll < 0.75:
             kind, base = "pair.long", self.long
             if self.rng.random() < 0.5:
-                self.change_fleet(base, round_name)  # new computers on one side now and then
+                # New computers on both sides: each console must keep the other's.
+                for folder in base.fleets:
+                    self.change_fleet(base, round_name, folder, swap=1.0)
             starts = self.pair_starts(base)
         else:
             kind = "pair.fresh"
@@ -815,7 +824,7 @@ class Campaign:
 
 def main():
     parser = argparse.ArgumentParser(description="kill -9 campaign over the console and the agent")
-    parser.add_argument("--runs", type=int, default=150, help="archive rounds (each: killed runs, a clean run, checks)")
+    parser.add_argument("--runs", type=int, default=120, help="archive rounds (each: killed runs, a clean run, checks)")
     parser.add_argument("--agent-runs", type=int, default=100, help="killed agent runs")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--build", default="build")

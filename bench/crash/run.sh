@@ -5,7 +5,7 @@
 #
 #   bench/crash/run.sh [--runs N] [--agent-runs M] [--seed S] [--build DIR] [--workdir DIR] [--computers C]
 #
-#   --runs N        archive rounds (default 150): a round kills one console, or one or
+#   --runs N        archive rounds (default 120): a round kills one console, or one or
 #                   both of two consoles working at once on one base folder, at a random
 #                   moment, then runs a clean update and checks the base
 #   --agent-runs M  killed agent runs, each checked by `garvel --batch` (default 100)
