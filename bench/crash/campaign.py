@@ -11,7 +11,8 @@ one console; one console after some files of its fleet were regenerated (same MA
 other content) or replaced by other computers; two consoles at once on the long base
 with different fleets; two consoles at once on a fresh base. A console is killed with
 SIGKILL after a delay drawn uniformly from the duration of a normal run of that kind
-(measured first, then from every run that completed). Then a clean update over all
+(measured by runs let through unkilled), or, for some kills, within milliseconds of
+the start of the tree save. Then a clean update over all
 the base's fleets runs, and the base is judged by check_archive.py (dbfread and the
 tree files, never the console's code):
   - every computer of a completed run, and every computer the base had, still has its
@@ -49,12 +50,12 @@ SIGNATURE_ALARM = "нет или неверна подпись"
 MEASURE_SHARE = 0.1  # share of the runs chosen for a kill that run to the end instead
 MEASURE_AGE = 8      # rounds after which a kind of run is measured again
 AIM_SHARE = 0.15     # share whose kill waits for the tree save to begin
-AIM_WINDOW = 0.004   # seconds after "Запись .../struct" in the work log
-TREE_SAVE_MARK = "Запись ".encode("cp1251")  # the first one of a run is the settings file, then the tree files
-HANG_SECONDS = 120
+AIM_WINDOW = 0.004   # seconds after the run's first "Запись " line in its work log
+TREE_SAVE_MARK = "Запись ".encode("cp1251")  # the settings file, then the three tree files
+HANG_SECONDS = 120   # a run this long is taken as hung, killed and counted
 LOSS_KINDS = ("no rows before the clean run", "not in the tree before the clean run", "came back as a new MAC",
               "lost rows", "lost from tree", "node replaced or gone", "journal rows lost", "duplicate generation",
-              "tree duplicate", "foreign rows", "no consistent pair of tree files before the clean run")  # a run this long is taken as hung, killed and counted
+              "tree duplicate", "foreign rows", "no consistent pair of tree files before the clean run")
 
 
 def crlf(text):
@@ -80,6 +81,7 @@ class Figures:
         self.refused_updates = 0
         self.hung = 0
         self.aimed_kills = 0
+        self.tail_rows_before_clean = 0
         self.leftover_paths = []
         self.unreadable = 0
         self.foreign = 0
@@ -361,6 +363,8 @@ class Campaign:
         lost_rows, lost_tree = set(), set()
         try:
             table = check_archive.read_table(os.path.join(base.folder, "device.dbf"), "MAC_ADR")
+            # Allowed before the next open of the table, which has to cut them.
+            self.figures.tail_rows_before_clean += table["tail_rows"]
             rows = check_archive.computer_rows(table["rows"])
             for mac in must:
                 if mac not in rows or rows[mac]["file_name_rows"] == 0:
@@ -790,7 +794,8 @@ class Campaign:
             "journal rows lost: %d" % f.journal_rows_lost,
             "duplicate generations: %d" % f.duplicate_generations,
             "computers twice in the tree: %d" % f.tree_duplicates,
-            "tail rows (past the header count): %d" % f.tail_rows,
+            "tail rows (past the header count) after the clean run: %d (before it, left by kills: %d)" % (
+                f.tail_rows, f.tail_rows_before_clean),
             "leftover temporaries after the clean run: %d" % f.leftover_temporaries,
             "clean runs failed or refused: %d; updates refused without a kill during rounds: %d (allowed)" % (
                 f.failed_clean_runs, f.refused_updates),
