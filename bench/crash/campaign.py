@@ -511,8 +511,12 @@ class Campaign:
         scratch = os.path.join(self.workdir, "scratch")
         shutil.rmtree(scratch, ignore_errors=True)
         self.make_fleet(scratch, base.counts[folder], seed, size)
+        # fleet_gen draws the MACs before the sizes: the same seed with another size
+        # gives the same computers with other rows.
         names = sorted(self.fleet_macs(folder) & self.fleet_macs(scratch))
-        for name in self.rng.sample(names, max(1, len(names) // 3)):
+        if not names:
+            self.check_failed("fleet_gen no longer keeps the MACs of a seed across sizes: no fleet can change")
+        for name in self.rng.sample(names, len(names) // 3):
             shutil.copyfile(os.path.join(scratch, name), os.path.join(folder, name))
         if self.rng.random() < swap:
             shutil.rmtree(scratch, ignore_errors=True)
