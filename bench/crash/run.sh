@@ -23,7 +23,7 @@
 # written to WORKDIR/summary.json; the exit status is 1 when anything was lost or a
 # check could not run, 2 for bad arguments.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 
 build=${CRASH_BUILD:-build}
