@@ -22,6 +22,7 @@
 #include "shared/text/upper_case.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/fleet/fleet_generator.h"
+#include "tests/support/console_in_process.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,24 +80,9 @@ class Console {
   // A console core in this process over the same folders; `work` changes the tree,
   // which the closing saves.
   void WithTree(const std::function<void(TreeModel&)>& work) const {
-    struct NoSleep : console::archive::tree::Sleeper {
-      void Sleep(int) override {}
-    } sleeper;
-    test_support::FakeQuestions questions(false);
-    shared::FixedClock clock{kNow};
-    console::archive::ConsoleEnvironment environment;
-    environment.logon_name = "admin";
-    environment.computer_name = "admin-pc";
-    environment.lock_folder = home_ + "/lock";
-    environment.executable_path = program_ + "ordla";
-    environment.defaults = console::archive::PlatformDefaults{home_ + "/ordla.tmp", home_ + "/DATA"};
-    console::archive::ConsoleCore core(program_, clock, sleeper, questions, environment);
-    ASSERT_TRUE(core.StartUp().go_on);
-    ASSERT_TRUE(core.FirstActivation().go_on);
-    work(core.model());
-    core.model().SetChanged(true);
-    EXPECT_FALSE(core.Close().failed);
+    EXPECT_FALSE(test_support::WithConsoleTree(program_, home_ + "/", kNow, work).failed);
   }
+
 
   const std::string& program() const { return program_; }
 

@@ -26,6 +26,7 @@
 #include "shared/text/upper_case.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/fleet/fleet_generator.h"
+#include "tests/support/console_in_process.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,24 +138,9 @@ class Console {
   // Starts a console core in this process over the same folder, lets `work` see or
   // change the tree, and closes it (which saves the tree as the console does).
   void WithTree(const std::function<void(TreeModel&)>& work) const {
-    struct NoSleep : console::archive::tree::Sleeper {
-      void Sleep(int) override {}
-    } sleeper;
-    test_support::FakeQuestions questions(false);
-    shared::FixedClock clock{kNow};
-    console::archive::ConsoleEnvironment environment;
-    environment.logon_name = "admin";
-    environment.computer_name = "admin-pc";
-    environment.lock_folder = program_ + "lock";
-    environment.executable_path = program_ + "ordla";
-    environment.defaults = console::archive::PlatformDefaults{program_ + "ordla.tmp", program_ + "DATA"};
-    console::archive::ConsoleCore core(program_, clock, sleeper, questions, environment);
-    ASSERT_TRUE(core.StartUp().go_on);
-    ASSERT_TRUE(core.FirstActivation().go_on);
-    work(core.model());
-    core.model().SetChanged(true);
-    core.Close();
+    (void)test_support::WithConsoleTree(program_, program_, kNow, work);
   }
+
 
   std::map<std::string, std::vector<TableRow>> DeviceRows(const std::vector<std::string>& macs) const {
     shared::FixedClock clock{kNow};
