@@ -411,19 +411,29 @@ Status ArchiveTables::PurgeAndPack() {
   };
   if (!other_.IsOpen()) return failed(Error{"Table is not open", other_.path()});
   if (other_.read_only()) return failed(Error{"Table is read-only", other_.path()});
-  dbf::DbfTable& table = *other_.table_;
-  const int text = table.FieldIndex("TEXT");
-  for (bool row = table.First(); row; row = table.Next()) {
-    if (table.Current().values[static_cast<size_t>(text)].empty()) {
-      if (Status s = table.Delete(table.RecNo()); !s) return failed(s.error());
-    }
-  }
   other_.Close();
-  {
-    auto exclusive = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kExclusive));
-    if (!exclusive) return failed(exclusive.error());
-    if (Status s = exclusive->Pack(); !s) return failed(s.error());
+  auto exclusive = dbf::DbfTable::Open(other_.path(), Options(other_, dbf::Access::kExclusive));
+  if (!exclusive) {
+    // A console that started after this one works on the table: that is how consoles
+    // share the archive, not a failure. Its rows are left as they are (an empty one may
+    // be a field it is about to fill); the last console to close purges and packs.
+    auto in_use = OpenShared(other_.path(), Options(other_, dbf::Access::kShared));
+    if (!in_use) return failed(exclusive.error());
+    multi_user_ = true;
+    Log(Ru("Упаковка отложена: база открыта другой программой ") + other_.path());
+    other_.table_.emplace(std::move(*in_use));
+    return {};
   }
+  // The exclusive open ends before anything else opens the table again.
+  const Status packed = [](dbf::DbfTable table) {
+    const int text = table.FieldIndex("TEXT");
+    for (bool row = table.First(); row; row = table.Next()) {
+      if (!table.Current().values[static_cast<size_t>(text)].empty()) continue;
+      if (Status s = table.Delete(table.RecNo()); !s) return s;
+    }
+    return table.Pack();
+  }(std::move(*exclusive));
+  if (!packed) return failed(packed.error());
   auto reopened = OpenShared(other_.path(), Options(other_, dbf::Access::kShared));
   if (!reopened) return failed(reopened.error());
   other_.table_.emplace(std::move(*reopened));

@@ -1,7 +1,6 @@
 #include "console/archive/tables.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -326,15 +325,18 @@ TEST_F(ArchiveTablesTest, PurgeAndPackRemovesRowsWithoutValue) {
   EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(ArchiveTablesTest, PackFailsAndIsLoggedWhileAnotherConsoleHasTheTable) {
+TEST_F(ArchiveTablesTest, PurgeAndPackWaitForTheLastConsoleWhileAnotherHasTheTable) {
   ArchiveTables tables = MakeTables();
   ASSERT_TRUE(tables.OpenTable(tables.other()));
   ASSERT_TRUE(tables.other().AppendRow("050324140709", "Main", "aModel", ""));
   auto another = dbf::DbfTable::Open(other_path_);
   ASSERT_TRUE(another);
-  EXPECT_FALSE(tables.PurgeAndPack());
-  EXPECT_EQ(log_, (std::vector<std::string>{Ru("Ошибка упаковки ") + other_path_}));
-  EXPECT_TRUE(tables.other().IsOpen());
+  EXPECT_TRUE(tables.PurgeAndPack());
+  EXPECT_EQ(log_, (std::vector<std::string>{Ru("Упаковка отложена: база открыта другой программой ") + other_path_}));
+  EXPECT_TRUE(tables.multi_user());
+  ASSERT_TRUE(tables.other().IsOpen());
+  // The other console may be about to fill that field: the row stays.
+  EXPECT_EQ(tables.other().Rows("050324140709").size(), 1u);
 }
 
 }  // namespace
