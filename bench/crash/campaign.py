@@ -414,8 +414,10 @@ class Campaign:
         clean = console.finish(console.start_update(base.fleets, tag + ".clean"))
         self.measure("clean." + base.name.rstrip("0123456789"), clean["end"] - clean["start"])
         failed = clean["rc"] != 0 or any(m in clean["stdout"] + clean["stderr"] for m in REFUSAL_MARKS)
-        # Temporaries are listed as the clean run left them, before any repair.
-        left = check_archive.temporaries([base.folder] + base.homes())
+        # Temporaries are listed as the clean run left them, before any repair: in the base
+        # folder and the program folder of the console that ran it, the folders a start
+        # clears (another console's program folder is cleared when that console starts).
+        left = check_archive.temporaries([base.folder, console.home])
         if failed:
             self.figures.failed_clean_runs += 1
             self.figures.note(round_name, "clean run failed or refused", "rc %d: %s" % (
