@@ -184,6 +184,7 @@ TEST(TreeFiles, BadLinesGiveTheirMessages) {
       {"kind not a number", "A\r\n", "x ; AAAAAAAAAAAA ;A\r\n", "",
        "/image\r\n" + Ru("Ошибка Image_Index в строке :") + "\r\nx ; AAAAAAAAAAAA ;A", false, 0},
       {"kind above the highest", "A\r\n", "99 ; AAAAAAAAAAAA ;A\r\n", "", "", false, 10},
+      {"kind below zero", "A\r\n", "-1 ; AAAAAAAAAAAA ;A\r\n", "", "", false, 10},
       {"uno too short", "A\r\n", "1 ; ABC ;A\r\n", "",
        "/image\r\n" + Ru("СБОЙ! Ошибка UNO в строке :") + "\r\n1 ; ABC ;A", true, 1},
       {"comment index not a number", "A\r\n", "1 ; AAAAAAAAAAAA ;A\r\n", "z;Comment;x\r\n",

@@ -76,7 +76,8 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
     if (!parsed) {
       result.messages.push_back(image_file + "\r\n" + Translate(1049) + "\r\n" + std::string(line));
     } else {
-      kind = *parsed > model.HighestKind() ? kKindOther : *parsed;
+      // A kind without an image, above the highest or below zero, shows as "other".
+      kind = *parsed > model.HighestKind() || *parsed < 0 ? kKindOther : *parsed;
     }
     model.SetKind(node, kind);
     std::string uno;
