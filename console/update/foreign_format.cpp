@@ -173,6 +173,10 @@ void WriteStrings(const std::string& rule, TuxIniFile& target, const std::vector
       key = target_text.substr(end + 1);
     }
   }
+  // A name in "[" (a target whose section bracket is never closed) makes a line that
+  // reads as a section header when its value ends in "]": every line after it would
+  // leave its section, the MAC address of [Info] among them.
+  if (!key.empty() && key.front() == '[') return;
   state.Target(section.empty() ? state.Section() : section);
   const CountedKey counted = SplitCounter(key);
   if (counted.counted) {

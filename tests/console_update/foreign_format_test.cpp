@@ -103,6 +103,9 @@ TEST(WriteStrings, NumbersValuesBySectionAndRunningIndex) {
       {"empty key does not erase the section",
        {{"[A]K=x", {"a", "b"}}, {"[B]=x", {"c"}}, {"[A]=x", {"d"}}},
        {"[A]", "K0=a", "K1=b", ""}},
+      {"unclosed section bracket writes nothing",
+       {{"[A]K=x", {"a"}}, {"[B K_=x", {"one]", "two]"}}, {"L=x", {"b]"}}},
+       {"[A]", "K=a", "L=b]", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
