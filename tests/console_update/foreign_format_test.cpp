@@ -148,6 +148,30 @@ TEST(FixMacAddr, NormalisesTheAddress) {
   }
 }
 
+// A rule may bring blanks or quotes into the address; the converted file is read again
+// by the update, which must find twelve characters.
+TEST(FixMacAddr, PadsTheAddressAsTheConvertedFileReadsIt) {
+  struct Case {
+    std::string written;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"7-zit ", "000000007ZIT"},
+      {"\t00-a0\x01", "0000000000A0"},
+      {"\"0011223344\"", "000011223344"},
+      {" '\"a0-c9\"' ", "00000000A0C9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto file = InMemory("");
+    file->WriteString("Info", "MAC_Addr", c.written);
+    FixMacAddr(*file);
+    std::string text;
+    for (const std::string& line : Content(*file)) text += line + "\r\n";
+    EXPECT_EQ(InMemory(text)->ReadString("Info", "MAC_Addr", ""), c.expected);
+  }
+}
+
 const char kRules[] =
     "[Other]\r\n[X]Y=[Z]<W>\r\n"
     "[aida32]\r\n"
