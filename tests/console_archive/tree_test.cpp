@@ -219,6 +219,29 @@ TEST(TreeFiles, BadLinesGiveTheirMessages) {
   }
 }
 
+// A comment file grows with the years; a node with thousands of lines once took
+// minutes to load, each line copying the node's list.
+TEST(TreeFiles, ManyCommentLinesOfOneNodeKeepTheirOrder) {
+  TreeModel model;
+  ASSERT_TRUE(ReadStructure(model, "A\r\n\tB\r\n").ok());
+  const NodeHandle a = model.First();
+  const NodeHandle b = model.Next(a);
+  model.SetComments(a, std::vector<std::string>{"kept"});
+  std::string content;
+  std::vector<std::string> expected_a = {"kept"};
+  std::vector<std::string> expected_b;
+  for (int i = 0; i < 50000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    content += (i % 3 == 0 ? "1" : "0") + std::string(";Comment;") + text + "\r\n";
+    (i % 3 == 0 ? expected_b : expected_a).push_back(text);
+  }
+  EXPECT_TRUE(ReadComments(model, content, "add_Data").empty());
+  ASSERT_TRUE(model.Record(a) && model.Record(a)->Comments);
+  ASSERT_TRUE(model.Record(b) && model.Record(b)->Comments);
+  EXPECT_EQ(*model.Record(a)->Comments, expected_a);
+  EXPECT_EQ(*model.Record(b)->Comments, expected_b);
+}
+
 TEST(TreeStore, SaveAndReloadIsByteExact) {
   TempDir dir;
   const std::string structure = Ru("Неоприходованная техника\r\nФирма\r\n\tБухгалтерия\r\n\t\tPC-1\r\n\t\t\t00A0C9123456\r\n");
