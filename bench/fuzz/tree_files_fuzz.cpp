@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (rec != nullptr && !rec->UNO.empty()) unos_before.insert(rec->UNO);
   }
   std::set<std::string> made;
+  size_t visited = 0;
   for (NodeHandle node : model.PreOrder()) {
     const TNodeRec* rec = model.Record(node);
     const bool had = rec != nullptr && !rec->UNO.empty();
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       FUZZ_CHECK(made.insert(uno).second);
     }
     FUZZ_CHECK(model.Kind(node) >= 0 && model.Kind(node) <= model.HighestKind());
-    FUZZ_CHECK(model.FindUno(uno) != kNoNode);
+    // FindUno walks the tree: a sample keeps large inputs linear.
+    if (++visited <= 64) FUZZ_CHECK(model.FindUno(uno) != kNoNode);
     (void)model.GetPath(node);
     (void)model.IsComputer(node);
     (void)model.ComputerMac(node);
