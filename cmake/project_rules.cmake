@@ -17,6 +17,20 @@ if(INVENTORY_SANITIZE)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build instruments the libraries for coverage, but not the harnesses (their
+# targets set INVENTORY_FUZZ_HARNESS): the fuzzer is steered by the branches of the
+# parsers, not by those of the code that drives them. UBSan must stop the run, or a
+# finding scrolls by as a mere message.
+if(INVENTORY_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "INVENTORY_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(project_options INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:INVENTORY_FUZZ_HARNESS>>,-fsanitize=address$<COMMA>undefined,-fsanitize=fuzzer-no-link$<COMMA>address$<COMMA>undefined>
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # The cores hold the rules of the system and must build without Qt. The check runs
 # when the whole tree is configured, so a Qt library linked later in another file is
 # caught as well.

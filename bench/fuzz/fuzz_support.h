@@ -1,14 +1,20 @@
 #pragma once
 
-// What both INI fuzz targets share: the way a violated invariant stops the run, and
-// a deterministic source of names and values drawn from the input itself, so that
-// the fuzzer steers the writes as well as the parsed text.
+// What the fuzz targets share: the way a violated invariant stops the run, a
+// deterministic source of names and values drawn from the input itself, so that the
+// fuzzer steers the writes as well as the parsed text, the split of one input into
+// several files, and a scratch folder for parsers that read files.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -93,6 +99,51 @@ inline std::string Join(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out.append(line).append("\r\n");
   return out;
+}
+
+// Several files in one input, separated by this mark (the dictionaries hold it).
+inline constexpr std::string_view kPartMark = "\x7F\x7F";
+
+// The first `count` - 1 marks cut the input; the last part takes the rest.
+inline std::vector<std::string_view> Parts(std::string_view input, size_t count) {
+  std::vector<std::string_view> parts;
+  while (parts.size() + 1 < count) {
+    const size_t mark = input.find(kPartMark);
+    if (mark == std::string_view::npos) break;
+    parts.push_back(input.substr(0, mark));
+    input.remove_prefix(mark + kPartMark.size());
+  }
+  parts.push_back(input);
+  parts.resize(count);
+  return parts;
+}
+
+// A folder of this process, emptied for every input (a forked or parallel run has
+// folders of its own).
+inline const std::filesystem::path& ScratchFolder() {
+  static const std::filesystem::path folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::filesystem::path path = std::filesystem::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") /
+                                 ("inventory-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+inline void ClearScratch() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder(), ec)) {
+    std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
+inline std::string WriteScratch(const std::string& name, std::string_view bytes) {
+  const std::filesystem::path path = ScratchFolder() / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  FUZZ_CHECK(out.good());
+  return path.string();
 }
 
 }  // namespace fuzz

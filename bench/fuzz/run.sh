@@ -1,102 +1,117 @@
 #!/bin/bash
-# Builds the INI fuzz targets with libFuzzer and the sanitizers, seeds a corpus for
-# each and runs each target for the given number of seconds (60 when not given).
-# Usage: bench/fuzz/run.sh [seconds]
+# Builds the fuzz targets with clang, libFuzzer and the sanitizers from the tree's own
+# CMake lists (the libraries as the programs link them, Qt left out), seeds a corpus
+# for each and runs the targets side by side, one core each, for the given number of
+# seconds (60 when not given).
+# Usage: bench/fuzz/run.sh [seconds] [target...]
+#   FUZZ_JOBS   targets run at once (default 7, at most 8)
+#   CXX_FUZZ    the clang++ to build with (default clang++)
+#   FUZZ_TMP    where the targets that read files write them (default /dev/shm: a disk
+#               busy with other work stalls their writes into false timeouts)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${1:-60}"
+shift || true
+all_targets=(profile_file tux_ini_file reg_file dbf_table translator smart_pages foreign_format device_ids tree_files)
+if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+jobs="${FUZZ_JOBS:-7}"
+[ "$jobs" -gt 8 ] && jobs=8
 out=build-fuzz
-cxx="${CXX_FUZZ:-/usr/bin/clang++}"
+tmp="${FUZZ_TMP:-/dev/shm}"
+[ -d "$tmp" ] || tmp="${TMPDIR:-/tmp}"
 mkdir -p "$out"
 
-library_sources=(
-  shared/text/*.cpp
-  shared/ini/*.cpp
-  shared/signature/*.cpp
-  platform/linux/file_system_linux.cpp
-  platform/linux/folder_files_linux.cpp
-  platform/linux/system_clock_linux.cpp
-  console/util/*.cpp
-)
-# UBSan must stop the run, or a finding scrolls by as a mere message.
-common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fno-sanitize-recover=undefined -Wall -Wextra -Werror -I.)
-# Coverage is collected in the library only: the fuzzer is steered by the branches of
-# the parsers, not by those of the harness that drives them.
-library_flags=("${common[@]}" -fsanitize=fuzzer-no-link,address,undefined)
-harness_flags=("${common[@]}" -fsanitize=address,undefined)
+echo "== building ${targets[*]/%/_fuzz}"
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" \
+  -DINVENTORY_FUZZ=ON -DINVENTORY_QT=OFF -DINVENTORY_TESTS=OFF -DINVENTORY_BENCH=OFF >"$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log"; exit 1; }
+cmake --build "$out" -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
-echo "== building the library"
-mkdir -p "$out/obj"
-objects=()
-for source in "${library_sources[@]}"; do
-  object="$out/obj/$(echo "${source%.cpp}" | tr / _).o"
-  "$cxx" "${library_flags[@]}" -c "$source" -o "$object"
-  objects+=("$object")
-done
+python3 bench/fuzz/make_seeds.py "$out/seeds"
 
-targets=(profile_file tux_ini_file)
-for name in "${targets[@]}"; do
-  echo "== building ${name}_fuzz"
-  "$cxx" "${harness_flags[@]}" -c "bench/fuzz/${name}_fuzz.cpp" -o "$out/obj/${name}_fuzz.o"
-  "$cxx" -fsanitize=fuzzer,address,undefined "$out/obj/${name}_fuzz.o" "${objects[@]}" -o "$out/${name}_fuzz"
-done
-
-# Tokens the mutator would otherwise have to stumble upon.
-cat > "$out/ini.dict" <<'DICT'
-"["
-"]"
-"="
-"\x0d\x0a"
-"\x0d"
-"\x0a"
-";"
-"\""
-"'"
-" "
-"\x09"
-"\x1a"
-"\x00"
-"\xe0"
-"\xb8"
-"0x"
-"$"
-"[Signature]"
-"[Info]"
-DICT
-
-seed() {  # seed DIR FILE TEXT: the text may hold printf escapes
-  printf "$3" > "$1/$2"
+# Tokens the mutator would otherwise have to stumble upon, per kind of input; "\x7f\x7f"
+# separates the files of one input.
+write_dict() {
+  local name="$1"
+  shift
+  {
+    printf '"\\x7f\\x7f"\n"\\x0d\\x0a"\n"\\x0a"\n"\\x09"\n"\\x00"\n"\\x1a"\n'
+    for token in "$@"; do printf '"%s"\n' "$token"; done
+  } >"$out/$name.dict"
 }
+write_dict ini '[' ']' '=' '\x0d' ';' '\"' "'" ' ' '\xe0' '\xb8' '0x' '$' '[Signature]' '[Info]' '\xef\xbb\xbf'
+write_dict reg 'REGEDIT4' 'Windows Registry Editor Version 5.00' '[HKEY_LOCAL_MACHINE\\' '[HKEY_CURRENT_USER\\' \
+  '[-HKEY_LOCAL_MACHINE\\' 'HKLM' '\"=' '@=' 'dword:' 'hex:' 'hex(2):' 'hex(7):' 'hex(1):' '=-' ',\\' '\xff\xfe' \
+  '\xef\xbb\xbf'
+write_dict dbf '\x03' '\x83' '\x65' '\x0d' '*' ' ' 'C' 'N' 'MAC_ADR' 'UNO'
+write_dict translator '[Strings]' 'LanguageName=' '||' '|' '~' 'Self=' '[TForm1]' '='
+write_dict smart '\xb0' '\xd0' '\xd1' '\xec' '<V>' '<W>' '<T>' '<R>' 'HDD0_Info=' 'HDD0_5='
+write_dict foreign '[aida32]' 'AIDA32 ' '[Info]MAC_Addr=' '<' '>' '[' ']' '{1}' '{0}' '=' 'Param_0' 'mevrix.exe' \
+  'MAC_Addr' 'Memory_in_Mb'
+write_dict ids 'C ' '  ' '#' '8086' 'ffff' '0x'
+write_dict tree ';' ' ; ' ';Comment;' '1 ; ' '4 ; ' 'ABCDEFGHIJKL' '-1' '13' '14'
+
+dict_of() {
+  case "$1" in
+    profile_file | tux_ini_file) echo ini ;;
+    reg_file) echo reg ;;
+    dbf_table) echo dbf ;;
+    translator) echo translator ;;
+    smart_pages) echo smart ;;
+    foreign_format) echo foreign ;;
+    device_ids) echo ids ;;
+    tree_files) echo tree ;;
+  esac
+}
+max_len_of() {
+  case "$1" in
+    smart_pages) echo 8192 ;;
+    reg_file) echo 8192 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+run_one() {  # run_one TARGET: the corpus grows in $out/corpus-TARGET, findings go to $out/artifacts-TARGET
+  local name="$1"
+  local corpus="$out/corpus-$name" artifacts="$out/artifacts-$name" scratch="$tmp/inventory-fuzz-$name.$$"
+  mkdir -p "$corpus" "$artifacts" "$scratch"
+  set +e
+  TMPDIR="$scratch" nice -n 10 "./$out/bin/${name}_fuzz" -max_total_time="$seconds" -max_len="$(max_len_of "$name")" \
+    -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 -dict="$out/$(dict_of "$name").dict" \
+    -artifact_prefix="$artifacts/" "$corpus" "$out/seeds/$name" >"$out/${name}_fuzz.log" 2>&1
+  echo $? >"$out/${name}_fuzz.rc"
+  set -e
+  rm -rf "$scratch"
+}
+
+echo "== running ${#targets[@]} targets for ${seconds} s each, ${jobs} at once"
+running=0
+for name in "${targets[@]}"; do
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
 
 status=0
 for name in "${targets[@]}"; do
-  corpus="$out/corpus-$name"
-  artifacts="$out/artifacts-$name"
-  mkdir -p "$corpus" "$artifacts"
-  seed "$corpus" seed-agent '[Info]\r\nRecord_Date=21.12.2024\r\nVersion=1.33\r\n\r\n[Computer]\r\nName=OFFICE-12\r\nCPU=Intel(R) Core(TM) i5\r\n\r\n[Windows_Soft]\r\nWin_Soft_0=Microsoft Office 2016\r\nWin_Soft_1="7-Zip 19.00"\r\n\r\n[Signature]\r\n0=M1AB-CDEF-GHIJ-KLMN-OPQR-STUV-WXYZ-1234\r\n'
-  seed "$corpus" seed-odd-lines '; comment\r\nbefore=header\r\n[ Spaced ]\r\n  key  =  value  \r\nno value line\r\n=empty name\r\nk==v\r\n[Spaced]\r\nKEY=second\r\n'
-  seed "$corpus" seed-quotes "[Q]\r\na='single'\r\nb=\"double\"\r\nc=\"\"\r\nd='\r\ne= ' x ' \r\n"
-  seed "$corpus" seed-line-ends '[A]\nx=1\r\ny=2\rz=3\n\r[B]\r\n\x1a\r\n[c]\r\nw=0x1F\r\nv=$ff\r\n'
-  seed "$corpus" seed-cyrillic '[\xce\xf2\xe4\xe5\xeb]\r\n\xd1\xee\xf2\xf0\xf3\xe4\xed\xe8\xea=\xc8\xe2\xe0\xed\xee\xe2\r\n[\xee\xf2\xe4\xe5\xeb]\r\n\xb8=\xa8\r\n'
-  seed "$corpus" seed-brackets '[\r\n]\r\n[]\r\n[[]]\r\n=\r\n==\r\n[]=\r\n[x]y]\r\n[a=b]\r\n'
-  seed "$corpus" seed-config-changes '[Config_changes]\r\n2024.12.01=Memory 4096 -> 8192\r\n2024.12.02=Disk added\r\n[Windows_Devices]\r\nWin_Dev_0=PCI\\VEN_8086&DEV_1234\r\n'
-
-  echo "== running ${name}_fuzz for ${seconds} s"
   log="$out/${name}_fuzz.log"
-  set +e
-  "./$out/${name}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=25 -print_final_stats=1 \
-    -dict="$out/ini.dict" -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1
-  rc=$?
-  set -e
-  grep -E '^#[0-9]+ +(DONE|INITED)|stat::number_of_executed_units|stat::peak_rss_mb|^Done [0-9]+ runs' "$log" || true
-  echo "corpus: $(find "$corpus" -type f | wc -l) inputs"
+  rc=$(cat "$out/${name}_fuzz.rc")
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log")
+  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9]+[a-zA-Z]*' || true)
+  printf '%-16s runs %-10s %s, peak RSS %s MB, corpus %s inputs: ' "$name" "${runs:-?}" "${last:-?}" "${rss:-?}" \
+    "$(find "$out/corpus-$name" -type f | wc -l)"
   if [ "$rc" -ne 0 ]; then
     status=1
-    echo "!! ${name}_fuzz stopped with status $rc; the log is $log, the input in $artifacts/"
+    echo "stopped with status $rc; the log is $log, the input in $out/artifacts-$name/"
     grep -E 'invariant violated|ERROR: |SUMMARY: |runtime error' "$log" | head -n 5 || true
   else
-    echo "${name}_fuzz: no finding"
+    echo "no finding"
   fi
 done
 exit "$status"

@@ -122,6 +122,22 @@ console::util::Lines RuleLines(const TuxIniFile& rules) {
   return {};
 }
 
+// The value as the next load of the file gives it back: blanks off its front, blanks
+// and control characters off its end, a pair of quotes around it taken off.
+std::string AsLoaded(std::string value) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1), changed = true;
+    while (!value.empty() && static_cast<unsigned char>(value.back()) < 33) value.pop_back(), changed = true;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      value.pop_back();
+      value.erase(0, 1);
+      changed = true;
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 void ConversionState::Target(const std::string& section) {
@@ -173,6 +189,10 @@ void WriteStrings(const std::string& rule, TuxIniFile& target, const std::vector
       key = target_text.substr(end + 1);
     }
   }
+  // A name in "[" (a target whose section bracket is never closed) makes a line that
+  // reads as a section header when its value ends in "]": every line after it would
+  // leave its section, the MAC address of [Info] among them.
+  if (!key.empty() && key.front() == '[') return;
   state.Target(section.empty() ? state.Section() : section);
   const CountedKey counted = SplitCounter(key);
   if (counted.counted) {
@@ -194,8 +214,10 @@ void WriteStrings(const std::string& rule, TuxIniFile& target, const std::vector
 }
 
 void FixMacAddr(TuxIniFile& target) {
-  std::string mac =
-      console::util::RemoveChar(shared::text::UpperCaseConsole(target.ReadString("Info", "MAC_Addr", "BAD_MAC")), '-');
+  // Padded as it will be read: an address that loses a blank at its end has eleven
+  // characters in the converted file and matches no computer.
+  std::string mac = AsLoaded(
+      console::util::RemoveChar(shared::text::UpperCaseConsole(target.ReadString("Info", "MAC_Addr", "BAD_MAC")), '-'));
   if (mac.size() < 12) mac.insert(0, 12 - mac.size(), '0');
   target.WriteString("Info", "MAC_Addr", mac);
 }

@@ -238,7 +238,6 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
     }
     return;
   }
-  ForgetLineIndex();
   // A line break inside would split the line when the file is read again.
   const std::string clean_section = shared::text::OneLine(section);
   int s = FindSection(clean_section);
@@ -249,9 +248,14 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
   Lines& lines = sections_.LinesOf(s);
   const std::string clean_name = shared::text::OneLine(name);
   std::string line = clean_name + "=" + shared::text::OneLine(value);
-  const int l = FindLine(lines, clean_name);
+  // The line index is kept, not dropped: writing many new names into one long section
+  // (a conversion numbering thousands of values) looked through every line at each write.
+  const int l = FindLineToRead(s, clean_name);
   if (l < 0) {
     lines.push_back(std::move(line));
+    if (indexed_section_ == s) {
+      line_index_.try_emplace(shared::text::FoldCase(NameOf(lines.back())), static_cast<int>(lines.size()) - 1);
+    }
     modified_ = true;
   } else if (lines[l] != line) {
     lines[l] = std::move(line);

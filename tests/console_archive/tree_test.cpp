@@ -189,6 +189,7 @@ TEST(TreeFiles, BadLinesGiveTheirMessages) {
       {"kind not a number", "A\r\n", "x ; AAAAAAAAAAAA ;A\r\n", "",
        "/image\r\n" + Ru("Ошибка Image_Index в строке :") + "\r\nx ; AAAAAAAAAAAA ;A", false, 0},
       {"kind above the highest", "A\r\n", "99 ; AAAAAAAAAAAA ;A\r\n", "", "", false, 10},
+      {"kind below zero", "A\r\n", "-1 ; AAAAAAAAAAAA ;A\r\n", "", "", false, 10},
       {"uno too short", "A\r\n", "1 ; ABC ;A\r\n", "",
        "/image\r\n" + Ru("СБОЙ! Ошибка UNO в строке :") + "\r\n1 ; ABC ;A", true, 1},
       {"comment index not a number", "A\r\n", "1 ; AAAAAAAAAAAA ;A\r\n", "z;Comment;x\r\n",
@@ -221,6 +222,29 @@ TEST(TreeFiles, BadLinesGiveTheirMessages) {
       EXPECT_EQ(ReadBytes(dir.File("struct")), test.structure);
     }
   }
+}
+
+// A comment file grows with the years; a node with thousands of lines once took
+// minutes to load, each line copying the node's list.
+TEST(TreeFiles, ManyCommentLinesOfOneNodeKeepTheirOrder) {
+  TreeModel model;
+  ASSERT_TRUE(ReadStructure(model, "A\r\n\tB\r\n").ok());
+  const NodeHandle a = model.First();
+  const NodeHandle b = model.Next(a);
+  model.SetComments(a, std::vector<std::string>{"kept"});
+  std::string content;
+  std::vector<std::string> expected_a = {"kept"};
+  std::vector<std::string> expected_b;
+  for (int i = 0; i < 50000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    content += (i % 3 == 0 ? "1" : "0") + std::string(";Comment;") + text + "\r\n";
+    (i % 3 == 0 ? expected_b : expected_a).push_back(text);
+  }
+  EXPECT_TRUE(ReadComments(model, content, "add_Data").empty());
+  ASSERT_TRUE(model.Record(a) && model.Record(a)->Comments);
+  ASSERT_TRUE(model.Record(b) && model.Record(b)->Comments);
+  EXPECT_EQ(*model.Record(a)->Comments, expected_a);
+  EXPECT_EQ(*model.Record(b)->Comments, expected_b);
 }
 
 TEST(TreeStore, SaveAndReloadIsByteExact) {

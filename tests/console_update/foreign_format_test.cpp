@@ -103,6 +103,9 @@ TEST(WriteStrings, NumbersValuesBySectionAndRunningIndex) {
       {"empty key does not erase the section",
        {{"[A]K=x", {"a", "b"}}, {"[B]=x", {"c"}}, {"[A]=x", {"d"}}},
        {"[A]", "K0=a", "K1=b", ""}},
+      {"unclosed section bracket writes nothing",
+       {{"[A]K=x", {"a"}}, {"[B K_=x", {"one]", "two]"}}, {"L=x", {"b]"}}},
+       {"[A]", "K=a", "L=b]", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +145,30 @@ TEST(FixMacAddr, NormalisesTheAddress) {
     auto file = InMemory(c.file);
     FixMacAddr(*file);
     EXPECT_EQ(file->ReadString("Info", "MAC_Addr", ""), c.expected);
+  }
+}
+
+// A rule may bring blanks or quotes into the address; the converted file is read again
+// by the update, which must find twelve characters.
+TEST(FixMacAddr, PadsTheAddressAsTheConvertedFileReadsIt) {
+  struct Case {
+    std::string written;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"7-zit ", "000000007ZIT"},
+      {"\t00-a0\x01", "0000000000A0"},
+      {"\"0011223344\"", "000011223344"},
+      {" '\"a0-c9\"' ", "00000000A0C9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto file = InMemory("");
+    file->WriteString("Info", "MAC_Addr", c.written);
+    FixMacAddr(*file);
+    std::string text;
+    for (const std::string& line : Content(*file)) text += line + "\r\n";
+    EXPECT_EQ(InMemory(text)->ReadString("Info", "MAC_Addr", ""), c.expected);
   }
 }
 

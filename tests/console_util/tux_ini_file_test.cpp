@@ -308,6 +308,30 @@ TEST(TuxIniFile, LongSectionsFindTheFirstLineOfANameAcrossChanges) {
   }
 }
 
+// A conversion writes thousands of numbered names into one section: each write once
+// looked through every line before it.
+TEST(TuxIniFile, ManyWritesIntoOneSectionKeepOneLinePerName) {
+  auto file = InMemory("[Soft]\r\nfirst=1\r\n");
+  constexpr int kNames = 20000;
+  for (int i = 0; i < kNames; ++i) file->WriteString("Soft", "S_" + std::to_string(i), "v" + std::to_string(i));
+  file->WriteString("soft", "s_7", "changed");    // another spelling replaces the line
+  file->WriteString("Soft", "FIRST", "again");    // so does a line from the file
+  file->WriteString("Soft", "a=b", "x");          // a name with "=" never matches,
+  file->WriteString("Soft", "a=b", "y");          // so it is appended each time
+  file->WriteString("Other", "S_1", "elsewhere");
+  const Lines lines = StringsOf(*file);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kNames) + 8);
+  EXPECT_EQ(lines[1], "FIRST=again");
+  EXPECT_EQ(lines[2 + 7], "s_7=changed");
+  EXPECT_EQ(lines[2 + kNames], "a=b=x");
+  EXPECT_EQ(lines[3 + kNames], "a=b=y");
+  EXPECT_EQ(file->ReadString("Soft", "a", "?"), "b=x");
+  for (int i = 0; i < kNames; i += 997) {
+    EXPECT_EQ(file->ReadString("SOFT", "s_" + std::to_string(i), "?"), i == 7 ? "changed" : "v" + std::to_string(i));
+  }
+  EXPECT_EQ(file->ReadString("Other", "S_1", "?"), "elsewhere");
+}
+
 TEST(TuxIniFile, EmptyWriteSavesAndEmptySectionsAreNotWritten) {
   TempDir dir;
   const std::string path = dir.File("sub/dir/cfg");

@@ -1,5 +1,7 @@
 #include "console/archive/tree/tree_files.h"
 
+#include <iterator>
+
 #include "console/util/translator.h"
 #include "shared/text/numbers.h"
 #include "shared/text/trim.h"
@@ -76,7 +78,8 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
     if (!parsed) {
       result.messages.push_back(image_file + "\r\n" + Translate(1049) + "\r\n" + std::string(line));
     } else {
-      kind = *parsed > model.HighestKind() ? kKindOther : *parsed;
+      // A kind without an image, above the highest or below zero, shows as "other".
+      kind = *parsed > model.HighestKind() || *parsed < 0 ? kKindOther : *parsed;
     }
     model.SetKind(node, kind);
     std::string uno;
@@ -105,6 +108,10 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
 std::vector<std::string> ReadComments(TreeModel& model, std::string_view content, const std::string& comment_file) {
   std::vector<std::string> messages;
   const std::vector<NodeHandle> nodes = model.PreOrder();
+  // The lines of each node are gathered first and set once: setting them line by line
+  // copied a node's list at every line: minutes for a node of twenty thousand lines.
+  std::vector<std::vector<std::string>> added(nodes.size());
+  std::vector<size_t> touched;
   for (std::string_view line : SplitLines(content)) {
     const size_t first = line.find(';');
     if (first == std::string_view::npos) continue;
@@ -118,10 +125,16 @@ std::vector<std::string> ReadComments(TreeModel& model, std::string_view content
     const size_t second = line.find(';', first + 1);
     std::string text(line.substr(second + 1));
     if (text.size() > kMaxCommentLength) text.resize(kMaxCommentLength);
-    const NodeHandle node = nodes[static_cast<size_t>(*index)];
+    std::vector<std::string>& lines = added[static_cast<size_t>(*index)];
+    if (lines.empty()) touched.push_back(static_cast<size_t>(*index));
+    lines.push_back(std::move(text));
+  }
+  for (size_t index : touched) {
+    const NodeHandle node = nodes[index];
     const TNodeRec* rec = model.Record(node);
     std::vector<std::string> comments = rec && rec->Comments ? *rec->Comments : std::vector<std::string>{};
-    comments.push_back(std::move(text));
+    comments.insert(comments.end(), std::make_move_iterator(added[index].begin()),
+                    std::make_move_iterator(added[index].end()));
     model.SetComments(node, std::move(comments));
   }
   return messages;
