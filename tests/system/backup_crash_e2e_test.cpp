@@ -20,6 +20,7 @@
 #include "platform/api/file_times.h"
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -107,9 +108,7 @@ int RowsSeenByDbfread(const std::string& path) {
 class BackupCrash : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BackupCrash, KillLeavesWholeBackupsAndTheNextStartCompletesThem) {
-#ifndef INVENTORY_CRASH_POINTS
-  GTEST_SKIP() << "the build has no crash points (INVENTORY_CRASH_POINTS=OFF)";
-#endif
+  SKIP_WITHOUT_CRASH_POINTS();
   const bool have_dbfread = std::system("/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1") == 0;
   const std::string point = GetParam();
   BackupConsole console;

@@ -23,6 +23,7 @@
 #include "tests/support/fake_questions.h"
 #include "tests/support/fleet/fleet_generator.h"
 #include "tests/support/console_in_process.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +180,7 @@ std::string EmployeeFor(const FleetFile& file) {
 }
 
 TEST(TreeSaveEndToEnd, ConsoleKilledAtEveryStepOfTheSaveLosesNoComputerAndNoPlace) {
+  SKIP_WITHOUT_CRASH_POINTS();
   TempDir root;
   const std::vector<FleetFile> placed = Fleet(11, 8);
   const std::vector<FleetFile> arriving = Fleet(12, 4);

@@ -19,6 +19,7 @@
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
 #include "tests/support/fleet/fleet_generator.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -171,6 +172,7 @@ struct CrashCase {
 };
 
 TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
+  SKIP_WITHOUT_CRASH_POINTS();
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   // The points pass once per computer (the rows' marks: twice, the loaded rows and the
   // journal entry after them), in the order the folder lists the files.
@@ -226,6 +228,7 @@ TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
 }
 
 TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
+  SKIP_WITHOUT_CRASH_POINTS();
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   const auto fleet = Fleet(15);
   TempDir data_dir;
@@ -255,6 +258,7 @@ TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
 }
 
 TEST(UpdateCrash, NextOpenCutsTheRowsAKilledAppendLeftPastTheCount) {
+  SKIP_WITHOUT_CRASH_POINTS();
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   const auto fleet = Fleet(16);
   TempDir data_dir;
@@ -309,6 +313,7 @@ TEST(UpdateCrash, WritesPastTheFileSizeLimitFailTheRunAndLeaveOnlyCountedRows) {
 }
 
 TEST(UpdateCrash, PackThatRunsOutOfRoomIsReportedAndFailsTheRun) {
+  SKIP_WITHOUT_CRASH_POINTS();
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   const auto fleet = Fleet(14);
   TempDir data_dir;
