@@ -450,7 +450,7 @@ TEST(ReadChangeLines, ListsTheSectionAsTheProfileFunctionsDo) {
   for (const bool bounded : {false, true}) {
     SCOPED_TRACE(bounded);
     const std::vector<std::string> lines =
-        ReadChangeLines(shared::ini::ProfileFile::FromText(head + (bounded ? filler : "")));
+        ReadChangeLines(shared::ini::ProfileView::FromText(head + (bounded ? filler : "")));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "a 1=one");
     EXPECT_EQ(lines[1], "c 1=" + long_value.substr(0, 1023));
