@@ -74,7 +74,7 @@ void DeviceIds::AddLine(std::string_view line, Block& block, std::uint32_t& curr
         current = id;
         classes_.emplace(kClassOnly | id, name);
       }
-    } else if (IdAndName(line, 4, id, name) && (wanted.all || wanted.vendor == id)) {
+    } else if (IdAndName(line, 4, id, name) && (wanted.all || wanted.vendors.count(static_cast<std::uint16_t>(id)))) {
       block = Block::kVendor;
       current = id;
       vendors_.emplace(id, name);
@@ -95,7 +95,7 @@ DeviceIds DeviceIds::Parse(std::string_view text) {
   DeviceIds ids;
   Block block = Block::kNone;
   std::uint32_t current = 0;
-  const Wanted all{true, std::nullopt, true};
+  const Wanted all{true, {}, true};
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -106,7 +106,8 @@ DeviceIds DeviceIds::Parse(std::string_view text) {
   return ids;
 }
 
-DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view file_name) {
+DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view file_name,
+                          std::vector<std::uint16_t> present) {
   // Debian keeps the lists in /usr/share/misc, Fedora and others in /usr/share/hwdata.
   for (const char* folder : {"/usr/share/misc/", "/usr/share/hwdata/", "/usr/share/"}) {
     const std::filesystem::path file = Under(root, std::string(folder) + std::string(file_name));
@@ -114,6 +115,7 @@ DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view fi
     if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) > 0 && !error) {
       DeviceIds ids;
       ids.file_ = file;
+      ids.present_ = std::move(present);
       return ids;
     }
   }
@@ -123,18 +125,45 @@ DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view fi
 void DeviceIds::ReadFor(const Wanted& wanted) const {
   Block block = Block::kNone;
   std::uint32_t current = 0;
-  ForEachLine(file_, [&](std::string_view line) { AddLine(line, block, current, wanted); });
+  // The lists keep a maker's lines, and the classes, together: a reading for one of
+  // them ends with them.
+  const bool one = wanted.vendors.size() + (wanted.classes ? 1 : 0) == 1;
+  bool inside = false;
+  ForEachLine(file_, [&](std::string_view line) {
+    AddLine(line, block, current, wanted);
+    if (!one) return true;
+    const bool top_level = !line.empty() && line[0] != '\t' && line[0] != '#';
+    if (block != Block::kNone) {
+      inside = true;
+    } else if (inside && top_level) {
+      return false;
+    }
+    return true;
+  });
 }
 
 void DeviceIds::NeedVendor(std::uint16_t vendor) const {
-  if (file_.empty() || !vendors_read_.insert(vendor).second) return;
-  ReadFor(Wanted{false, vendor, false});
+  if (file_.empty() || vendors_read_.count(vendor)) return;
+  Wanted wanted{false, {vendor}, false};
+  if (!classes_read_) ReadFirst(wanted);
+  vendors_read_.insert(wanted.vendors.begin(), wanted.vendors.end());
+  ReadFor(wanted);
 }
 
 void DeviceIds::NeedClasses() const {
   if (file_.empty() || classes_read_) return;
+  Wanted wanted{false, {}, true};
+  ReadFirst(wanted);
+  vendors_read_.insert(wanted.vendors.begin(), wanted.vendors.end());
+  ReadFor(wanted);
+}
+
+// The first reading takes what the machine's devices will ask for, in one pass.
+void DeviceIds::ReadFirst(Wanted& wanted) const {
+  wanted.classes = true;
   classes_read_ = true;
-  ReadFor(Wanted{false, std::nullopt, true});
+  for (const std::uint16_t vendor : present_)
+    if (!vendors_read_.count(vendor)) wanted.vendors.insert(vendor);
 }
 
 std::optional<std::string> DeviceIds::Vendor(std::uint16_t vendor) const {

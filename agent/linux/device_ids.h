@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace agent::linux_sources {
 
@@ -22,9 +23,11 @@ class DeviceIds {
   static DeviceIds Parse(std::string_view text);
   // The first of the files that exists; an empty list when none does. The list is
   // megabytes and a machine has devices of a few makers: the file is read line by
-  // line at the first question about a maker (or the classes), and only that maker's
-  // lines are kept.
-  static DeviceIds Load(const std::filesystem::path& root, std::string_view file_name);
+  // line at the first question, keeping the classes and the lines of the makers
+  // `present` names (those of the machine's devices) and of the one asked about; a
+  // question about another maker reads the file for that maker's lines.
+  static DeviceIds Load(const std::filesystem::path& root, std::string_view file_name,
+                        std::vector<std::uint16_t> present = {});
 
   // Names as the list writes them (UTF-8).
   std::optional<std::string> Vendor(std::uint16_t vendor) const;
@@ -43,7 +46,7 @@ class DeviceIds {
   // What a line is kept for; all of it when the whole text is parsed.
   struct Wanted {
     bool all = false;
-    std::optional<std::uint16_t> vendor;
+    std::unordered_set<std::uint16_t> vendors;
     bool classes = false;
   };
   enum class Block { kNone, kVendor, kClass };
@@ -51,8 +54,10 @@ class DeviceIds {
   void ReadFor(const Wanted& wanted) const;
   void NeedVendor(std::uint16_t vendor) const;
   void NeedClasses() const;
+  void ReadFirst(Wanted& wanted) const;
 
   std::filesystem::path file_;  // empty when everything was parsed at once
+  std::vector<std::uint16_t> present_;
   mutable std::unordered_set<std::uint16_t> vendors_read_;
   mutable bool classes_read_ = false;
   mutable std::unordered_map<std::uint32_t, std::string> vendors_;

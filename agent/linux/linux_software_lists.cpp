@@ -95,17 +95,18 @@ void ForEachParagraph(const fs::path& file, Record& record, const std::function<
   ForEachLine(file, [&](std::string_view line) {
     if (Trim(line).empty()) {
       end_record();
-      return;
+      return true;
     }
-    if (line[0] == ' ' || line[0] == '\t') return;
+    if (line[0] == ' ' || line[0] == '\t') return true;
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) return true;
     any = true;
     const std::string_view name = line.substr(0, colon);
     for (size_t i = 0; i < record.names_.size(); ++i) {
       if (record.names_[i] != name || record.values_[i].set) continue;
       record.values_[i] = {Trim(line.substr(colon + 1)), true};
     }
+    return true;
   });
   end_record();
 }

@@ -39,7 +39,7 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   return lines;
 }
 
-bool ForEachLine(const fs::path& file, const std::function<void(std::string_view line)>& visit) {
+bool ForEachLine(const fs::path& file, const std::function<bool(std::string_view line)>& visit) {
   std::error_code error;
   if (fs::is_directory(file, error)) return false;
   std::ifstream in(file, std::ios::binary);
@@ -50,7 +50,7 @@ bool ForEachLine(const fs::path& file, const std::function<void(std::string_view
     any = true;
     std::string_view text = line;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    visit(text);
+    if (!visit(text)) break;
   }
   return any;
 }

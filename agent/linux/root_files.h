@@ -21,8 +21,9 @@ std::string ReadWhole(const std::filesystem::path& file);
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
 // The lines of the file one by one (without "\r\n"), read through a small buffer, for
 // the big files of the system (the package database, the device id lists) that the
-// agent need not hold whole. False when the file is missing, unreadable or empty.
-bool ForEachLine(const std::filesystem::path& file, const std::function<void(std::string_view line)>& visit);
+// agent need not hold whole; a visit that gives false ends the reading. False when the
+// file is missing, unreadable or empty.
+bool ForEachLine(const std::filesystem::path& file, const std::function<bool(std::string_view line)>& visit);
 // The first line without its surrounding blanks.
 std::string ReadValue(const std::filesystem::path& file);
 

@@ -302,7 +302,9 @@ TEST(DeviceIds, NamesFallBackToNumbers) {
   std::filesystem::create_directories(root.path() / "usr/share/hwdata");
   test_support::WriteBytes((root.path() / "usr/share/hwdata/pci.ids").string(), text);
   const std::vector<std::pair<const char*, DeviceIds>> lists = {{"parsed", DeviceIds::Parse(text)},
-                                                                 {"loaded", DeviceIds::Load(root.path(), "pci.ids")}};
+                                                                 {"loaded", DeviceIds::Load(root.path(), "pci.ids")},
+                                                                 {"loaded for the makers present",
+                                                                  DeviceIds::Load(root.path(), "pci.ids", {0x8086, 0x1af4})}};
   for (const auto& [how, ids] : lists) {
     SCOPED_TRACE(how);
     struct Case {
