@@ -1,5 +1,6 @@
 #include "shared/ini/profile_view.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/api/file_system.h"
@@ -66,6 +67,9 @@ void ProfileView::Parse() {
   const std::string_view text = text_;
   sections_.clear();
   entries_.clear();
+  // One allocation each instead of a growing series: a check parses thousands of files.
+  entries_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  sections_.reserve(32);
   sections_.emplace_back();
   auto span = [&](std::string_view part) {
     return Span{static_cast<uint32_t>(part.data() - text.data()), static_cast<uint32_t>(part.size())};
