@@ -338,8 +338,10 @@ bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder
   const std::string key(shared::text::Trim(lines.back().key));
   const std::string remembered_name = RememberedKey(name);
   const std::string remembered_key = RememberedKey(key);
-  if (std::string_view(remembered_key).substr(0, shared::ini::kMaxValueLength) ==
-      remembered.ReadString(folder, remembered_name, ""))
+  // A missing or wrong signature is reported at every check, also at one that runs
+  // within the second of the last report and so gives its line the same key.
+  if (signature_line.empty() && std::string_view(remembered_key).substr(0, shared::ini::kMaxValueLength) ==
+                                    remembered.ReadString(folder, remembered_name, ""))
     return false;
   remembered.WriteString(folder, remembered_name, remembered_key);
   const size_t blank = key.find(' ');
