@@ -1,5 +1,7 @@
 // Cost of one whole agent run on a fixture machine whose configuration file holds
 // about 600 keys, in-process (no program start), as the median of several runs.
+// First the two lists that read the biggest files of a real Linux machine (the
+// package database, pci.ids and usb.ids), with what they add to the peak memory.
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "agent/collect/machine_collectors.h"
+#include "agent/linux/linux_sources.h"
 #include "agent/run/data_module.h"
 #include "platform/fixture/fixture_machine.h"
 #include "shared/ini/profile_file.h"
@@ -21,9 +24,30 @@ void Write(const std::filesystem::path& path, const std::string& text) {
   out << text;
 }
 
+// The peak resident memory of this process so far, in KiB.
+long PeakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+void RealMachineLists() {
+  const agent::linux_sources::LinuxSources sources("/", {}, nullptr);
+  const long before = PeakKib();
+  const auto start = std::chrono::steady_clock::now();
+  const size_t soft = sources.WindowsSoft().size();
+  const size_t devices = sources.WindowsDevices().size();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("this machine's package and device lists: %zu + %zu lines, %.1f ms, peak memory +%ld KiB\n", soft,
+              devices, ms, PeakKib() - before);
+}
+
 }  // namespace
 
 int main() {
+  RealMachineLists();
   const auto folder = std::filesystem::temp_directory_path() / "inventory-agent-bench";
   std::filesystem::remove_all(folder);
   for (const char* sub : {"program/DATE", "temp", "registry"}) std::filesystem::create_directories(folder / sub);

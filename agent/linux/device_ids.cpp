@@ -60,69 +60,128 @@ std::optional<std::uint32_t> ParseHex(std::string_view text) {
   return value;
 }
 
+void DeviceIds::AddLine(std::string_view line, Block& block, std::uint32_t& current, const Wanted& wanted) const {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.empty() || line[0] == '#') return;
+  std::uint32_t id = 0;
+  std::string name;
+  if (line[0] != '\t') {
+    block = Block::kNone;
+    // The other lists of usb.ids (languages, HID usages ...) name nothing we show.
+    if (StartsWith(line, "C ")) {
+      if ((wanted.all || wanted.classes) && IdAndName(line.substr(2), 2, id, name)) {
+        block = Block::kClass;
+        current = id;
+        classes_.emplace(kClassOnly | id, name);
+      }
+    } else if (IdAndName(line, 4, id, name) && (wanted.all || wanted.vendors.count(static_cast<std::uint16_t>(id)))) {
+      block = Block::kVendor;
+      current = id;
+      vendors_.emplace(id, name);
+    }
+    return;
+  }
+  if (block == Block::kNone) return;
+  if (line.size() > 1 && line[1] == '\t') return;  // subsystems and programming interfaces
+  line.remove_prefix(1);
+  if (block == Block::kVendor && IdAndName(line, 4, id, name)) {
+    devices_.emplace(current << 16 | id, name);
+  } else if (block == Block::kClass && IdAndName(line, 2, id, name)) {
+    classes_.emplace(current << 8 | id, name);
+  }
+}
+
 DeviceIds DeviceIds::Parse(std::string_view text) {
-  enum class Block { kNone, kVendor, kClass };
   DeviceIds ids;
   Block block = Block::kNone;
   std::uint32_t current = 0;
+  const Wanted all{true, {}, true};
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+    ids.AddLine(text.substr(start, end - start), block, current, all);
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] == '#') continue;
-    std::uint32_t id = 0;
-    std::string name;
-    if (line[0] != '\t') {
-      if (IdAndName(line, 4, id, name)) {
-        block = Block::kVendor;
-        current = id;
-        ids.vendors_.emplace(id, name);
-      } else if (StartsWith(line, "C ") && IdAndName(line.substr(2), 2, id, name)) {
-        block = Block::kClass;
-        current = id;
-        ids.classes_.emplace(kClassOnly | id, name);
-      } else {
-        // The other lists of usb.ids (languages, HID usages ...) name nothing we show.
-        block = Block::kNone;
-      }
-      continue;
-    }
-    if (line.size() > 1 && line[1] == '\t') continue;  // subsystems and programming interfaces
-    line.remove_prefix(1);
-    if (block == Block::kVendor && IdAndName(line, 4, id, name)) {
-      ids.devices_.emplace(current << 16 | id, name);
-    } else if (block == Block::kClass && IdAndName(line, 2, id, name)) {
-      ids.classes_.emplace(current << 8 | id, name);
-    }
   }
   return ids;
 }
 
-DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view file_name) {
+DeviceIds DeviceIds::Load(const std::filesystem::path& root, std::string_view file_name,
+                          std::vector<std::uint16_t> present) {
   // Debian keeps the lists in /usr/share/misc, Fedora and others in /usr/share/hwdata.
   for (const char* folder : {"/usr/share/misc/", "/usr/share/hwdata/", "/usr/share/"}) {
-    const std::string text = ReadWhole(Under(root, std::string(folder) + std::string(file_name)));
-    if (!text.empty()) return Parse(text);
+    const std::filesystem::path file = Under(root, std::string(folder) + std::string(file_name));
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) > 0 && !error) {
+      DeviceIds ids;
+      ids.file_ = file;
+      ids.present_ = std::move(present);
+      return ids;
+    }
   }
   return {};
 }
 
+void DeviceIds::ReadFor(const Wanted& wanted) const {
+  Block block = Block::kNone;
+  std::uint32_t current = 0;
+  // The lists keep a maker's lines, and the classes, together: a reading for one of
+  // them ends with them.
+  const bool one = wanted.vendors.size() + (wanted.classes ? 1 : 0) == 1;
+  bool inside = false;
+  ForEachLine(file_, [&](std::string_view line) {
+    AddLine(line, block, current, wanted);
+    if (!one) return true;
+    const bool top_level = !line.empty() && line[0] != '\t' && line[0] != '#';
+    if (block != Block::kNone) {
+      inside = true;
+    } else if (inside && top_level) {
+      return false;
+    }
+    return true;
+  });
+}
+
+void DeviceIds::NeedVendor(std::uint16_t vendor) const {
+  if (file_.empty() || vendors_read_.count(vendor)) return;
+  Wanted wanted{false, {vendor}, false};
+  if (!classes_read_) ReadFirst(wanted);
+  vendors_read_.insert(wanted.vendors.begin(), wanted.vendors.end());
+  ReadFor(wanted);
+}
+
+void DeviceIds::NeedClasses() const {
+  if (file_.empty() || classes_read_) return;
+  Wanted wanted{false, {}, true};
+  ReadFirst(wanted);
+  vendors_read_.insert(wanted.vendors.begin(), wanted.vendors.end());
+  ReadFor(wanted);
+}
+
+// The first reading takes what the machine's devices will ask for, in one pass.
+void DeviceIds::ReadFirst(Wanted& wanted) const {
+  wanted.classes = true;
+  classes_read_ = true;
+  for (const std::uint16_t vendor : present_)
+    if (!vendors_read_.count(vendor)) wanted.vendors.insert(vendor);
+}
+
 std::optional<std::string> DeviceIds::Vendor(std::uint16_t vendor) const {
+  NeedVendor(vendor);
   const auto found = vendors_.find(vendor);
   if (found == vendors_.end()) return std::nullopt;
   return found->second;
 }
 
 std::optional<std::string> DeviceIds::Device(std::uint16_t vendor, std::uint16_t device) const {
+  NeedVendor(vendor);
   const auto found = devices_.find(static_cast<std::uint32_t>(vendor) << 16 | device);
   if (found == devices_.end()) return std::nullopt;
   return found->second;
 }
 
 std::optional<std::string> DeviceIds::Class(std::uint8_t class_code, std::uint8_t subclass) const {
+  NeedClasses();
   auto found = classes_.find(static_cast<std::uint32_t>(class_code) << 8 | subclass);
   if (found == classes_.end()) found = classes_.find(kClassOnly | class_code);
   if (found == classes_.end()) return std::nullopt;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace agent::linux_sources {
 
@@ -19,8 +21,13 @@ class DeviceIds {
   // An empty list names nothing; every name then falls back to its numbers.
   DeviceIds() = default;
   static DeviceIds Parse(std::string_view text);
-  // The first of the files that exists; an empty list when none does.
-  static DeviceIds Load(const std::filesystem::path& root, std::string_view file_name);
+  // The first of the files that exists; an empty list when none does. The list is
+  // megabytes and a machine has devices of a few makers: the file is read line by
+  // line at the first question, keeping the classes and the lines of the makers
+  // `present` names (those of the machine's devices) and of the one asked about; a
+  // question about another maker reads the file for that maker's lines.
+  static DeviceIds Load(const std::filesystem::path& root, std::string_view file_name,
+                        std::vector<std::uint16_t> present = {});
 
   // Names as the list writes them (UTF-8).
   std::optional<std::string> Vendor(std::uint16_t vendor) const;
@@ -36,9 +43,26 @@ class DeviceIds {
   std::string ClassName(std::uint8_t class_code, std::uint8_t subclass) const;
 
  private:
-  std::unordered_map<std::uint32_t, std::string> vendors_;
-  std::unordered_map<std::uint32_t, std::string> devices_;
-  std::unordered_map<std::uint32_t, std::string> classes_;
+  // What a line is kept for; all of it when the whole text is parsed.
+  struct Wanted {
+    bool all = false;
+    std::unordered_set<std::uint16_t> vendors;
+    bool classes = false;
+  };
+  enum class Block { kNone, kVendor, kClass };
+  void AddLine(std::string_view line, Block& block, std::uint32_t& current, const Wanted& wanted) const;
+  void ReadFor(const Wanted& wanted) const;
+  void NeedVendor(std::uint16_t vendor) const;
+  void NeedClasses() const;
+  void ReadFirst(Wanted& wanted) const;
+
+  std::filesystem::path file_;  // empty when everything was parsed at once
+  std::vector<std::uint16_t> present_;
+  mutable std::unordered_set<std::uint16_t> vendors_read_;
+  mutable bool classes_read_ = false;
+  mutable std::unordered_map<std::uint32_t, std::string> vendors_;
+  mutable std::unordered_map<std::uint32_t, std::string> devices_;
+  mutable std::unordered_map<std::uint32_t, std::string> classes_;
 };
 
 // A hexadecimal number of a sysfs file ("0x8086", "046d"); nothing when it is none.

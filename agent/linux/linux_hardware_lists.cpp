@@ -113,13 +113,26 @@ LinuxSources::LinuxSources(fs::path root, fs::path home, AddressSource addresses
 
 fs::path LinuxSources::Path(std::string_view absolute) const { return Under(root_, absolute); }
 
+namespace {
+
+// The makers of the devices of a bus, which the id list is read for in one pass.
+std::vector<std::uint16_t> PresentVendors(const fs::path& devices, const char* vendor_file) {
+  std::vector<std::uint16_t> vendors;
+  for (const std::string& name : ListFolder(devices))
+    if (const auto vendor = ParseHex(ReadValue(devices / name / vendor_file)); vendor && *vendor <= 0xFFFF)
+      vendors.push_back(static_cast<std::uint16_t>(*vendor));
+  return vendors;
+}
+
+}  // namespace
+
 const DeviceIds& LinuxSources::PciIds() const {
-  if (!pci_ids_) pci_ids_ = DeviceIds::Load(root_, "pci.ids");
+  if (!pci_ids_) pci_ids_ = DeviceIds::Load(root_, "pci.ids", PresentVendors(Path("/sys/bus/pci/devices"), "vendor"));
   return *pci_ids_;
 }
 
 const DeviceIds& LinuxSources::UsbIds() const {
-  if (!usb_ids_) usb_ids_ = DeviceIds::Load(root_, "usb.ids");
+  if (!usb_ids_) usb_ids_ = DeviceIds::Load(root_, "usb.ids", PresentVendors(Path("/sys/bus/usb/devices"), "idVendor"));
   return *usb_ids_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -58,27 +59,56 @@ std::vector<std::pair<std::string, std::string>> UpgradedPackages(std::string_vi
   return packages;
 }
 
-// Paragraphs of a dpkg-style file ("Field: value" lines, blank lines between
-// records); continuation lines are left out, no field we read has any.
-std::vector<std::map<std::string, std::string>> Paragraphs(const std::vector<std::string>& lines) {
-  std::vector<std::map<std::string, std::string>> records(1);
-  for (const std::string& line : lines) {
-    if (Trim(line).empty()) {
-      if (!records.back().empty()) records.emplace_back();
-      continue;
-    }
-    if (line[0] == ' ' || line[0] == '\t') continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    records.back().emplace(line.substr(0, colon), Trim(line.substr(colon + 1)));
+// The wanted fields of one record of a dpkg-style file; a field missing from the
+// record is empty.
+class Record {
+ public:
+  explicit Record(std::vector<std::string_view> names) : names_(std::move(names)), values_(names_.size()) {}
+  const std::string& Field(std::string_view name) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return values_[i].value;
+    static const std::string kNone;
+    return kNone;
   }
-  if (records.back().empty()) records.pop_back();
-  return records;
-}
 
-std::string Field(const std::map<std::string, std::string>& record, const std::string& name) {
-  const auto found = record.find(name);
-  return found == record.end() ? std::string() : found->second;
+ private:
+  friend void ForEachParagraph(const fs::path&, Record&, const std::function<void(const Record&)>&);
+  struct Value {
+    std::string value;
+    bool set = false;
+  };
+  std::vector<std::string_view> names_;
+  std::vector<Value> values_;
+};
+
+// The records of a dpkg-style file ("Field: value" lines, blank lines between
+// records), read line by line: the package database of a desktop is megabytes, and
+// only a few fields of each record are wanted. The first occurrence of a field wins;
+// continuation lines are left out, no field we read has any.
+void ForEachParagraph(const fs::path& file, Record& record, const std::function<void(const Record&)>& visit) {
+  bool any = false;
+  auto end_record = [&] {
+    if (any) visit(record);
+    for (auto& value : record.values_) value = {};
+    any = false;
+  };
+  ForEachLine(file, [&](std::string_view line) {
+    if (Trim(line).empty()) {
+      end_record();
+      return true;
+    }
+    if (line[0] == ' ' || line[0] == '\t') return true;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return true;
+    any = true;
+    const std::string_view name = line.substr(0, colon);
+    for (size_t i = 0; i < record.names_.size(); ++i) {
+      if (record.names_[i] != name || record.values_[i].set) continue;
+      record.values_[i] = {Trim(line.substr(colon + 1)), true};
+    }
+    return true;
+  });
+  end_record();
 }
 
 // A desktop entry as the line of a Run key: "Registry Name (Exec)", marked disabled
@@ -262,25 +292,27 @@ std::vector<std::string> LinuxSources::WindowsSoft() const {
   // Marks are kept per architecture; a package for all architectures is marked under
   // the machine's own, which the files do not name, so any mark of its name counts.
   std::set<std::string> automatic, automatic_names;
-  for (const auto& record : Paragraphs(ReadLines(Path("/var/lib/apt/extended_states")))) {
-    if (Field(record, "Auto-Installed") != "1") continue;
-    const std::string name = Field(record, "Package");
-    const std::string architecture = Field(record, "Architecture");
+  Record mark({"Auto-Installed", "Package", "Architecture"});
+  ForEachParagraph(Path("/var/lib/apt/extended_states"), mark, [&](const Record& record) {
+    if (record.Field("Auto-Installed") != "1") return;
+    const std::string& name = record.Field("Package");
+    const std::string& architecture = record.Field("Architecture");
     automatic.insert(architecture.empty() ? name : name + ":" + architecture);
     automatic_names.insert(name);
-  }
+  });
   std::set<std::string> lines;
-  for (const auto& record : Paragraphs(ReadLines(Path("/var/lib/dpkg/status")))) {
-    const std::vector<std::string> status = Words(Field(record, "Status"));
-    if (status.size() != 3 || status[2] != "installed") continue;
-    const std::string name = Field(record, "Package");
-    const std::string architecture = Field(record, "Architecture");
+  Record package({"Status", "Package", "Architecture", "Version"});
+  ForEachParagraph(Path("/var/lib/dpkg/status"), package, [&](const Record& record) {
+    const std::vector<std::string> status = Words(record.Field("Status"));
+    if (status.size() != 3 || status[2] != "installed") return;
+    const std::string& name = record.Field("Package");
+    const std::string& architecture = record.Field("Architecture");
     if (name.empty() || automatic.count(name) || automatic.count(name + ":" + architecture) ||
         (architecture == "all" && automatic_names.count(name))) {
-      continue;
+      return;
     }
-    lines.insert(Clean(name + " " + Field(record, "Version")));
-  }
+    lines.insert(Clean(name + " " + record.Field("Version")));
+  });
   // rpm-based systems keep their database in a binary form: not read yet.
   return {lines.begin(), lines.end()};
 }

@@ -39,6 +39,22 @@ std::vector<std::string> ReadLines(const fs::path& file) {
   return lines;
 }
 
+bool ForEachLine(const fs::path& file, const std::function<bool(std::string_view line)>& visit) {
+  std::error_code error;
+  if (fs::is_directory(file, error)) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  bool any = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    any = true;
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!visit(text)) break;
+  }
+  return any;
+}
+
 std::string ReadValue(const fs::path& file) {
   const std::vector<std::string> lines = ReadLines(file);
   return lines.empty() ? std::string() : Trim(lines.front());

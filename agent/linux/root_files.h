@@ -5,6 +5,7 @@
 // containers lack DMI, serials are root-only, and neither is a failure of the run.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ std::filesystem::path Under(const std::filesystem::path& root, std::string_view 
 // The whole file; empty when it is missing or unreadable.
 std::string ReadWhole(const std::filesystem::path& file);
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
+// The lines of the file one by one (without "\r\n"), read through a small buffer, for
+// the big files of the system (the package database, the device id lists) that the
+// agent need not hold whole; a visit that gives false ends the reading. False when the
+// file is missing, unreadable or empty.
+bool ForEachLine(const std::filesystem::path& file, const std::function<bool(std::string_view line)>& visit);
 // The first line without its surrounding blanks.
 std::string ReadValue(const std::filesystem::path& file);
 

@@ -12,6 +12,7 @@ import os
 import resource
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -29,6 +30,13 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     label, files, command = sys.argv[1], int(sys.argv[2]), sys.argv[4:]
+    # A child forked from this interpreter has the interpreter's pages (about 14 MiB)
+    # counted in its peak even after the exec, so that every command seemed to need
+    # them; GNU time forks from a small process and reports the command's own peak.
+    peak = None
+    if os.access("/usr/bin/time", os.X_OK):
+        peak = tempfile.NamedTemporaryFile(prefix="measure-", suffix=".peak")
+        command = ["/usr/bin/time", "-f", "%M", "-o", peak.name, *command]
     before = io_counts()
     start = time.monotonic()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -39,9 +47,14 @@ def main():
     after = io_counts()
     read = after["rchar"] - before["rchar"]
     written = after["wchar"] - before["wchar"]
+    peak_kib = usage.ru_maxrss
+    if peak is not None:
+        words = open(peak.name).read().split()
+        if words and words[-1].isdigit():
+            peak_kib = int(words[-1])
     per = max(files, 1)
     print(f"{label:<44} {wall:8.2f} s {files / wall if wall > 0 else 0:9.0f} files/s "
-          f"{usage.ru_maxrss / 1024:7.1f} MiB peak  read {read / per / 1024:8.1f} KiB/file  "
+          f"{peak_kib / 1024:7.1f} MiB peak  read {read / per / 1024:8.1f} KiB/file  "
           f"written {written / per / 1024:8.1f} KiB/file  exit {child.returncode}")
     if child.returncode not in (0, 1):
         sys.stderr.write(err[-2000:])

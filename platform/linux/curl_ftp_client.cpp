@@ -1,9 +1,9 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,9 +24,52 @@ constexpr long kResponseTimeoutSeconds = 30;
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 30;
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl with its TLS, Kerberos and LDAP libraries doubles the agent's memory, and
+// only a run whose target is an FTP server needs it: it is loaded at the first FTP
+// connection, never at start-up. The header gives the types and constants only.
+constexpr char kCurlLibrary[] = "libcurl.so.4";
+
+struct CurlApi {
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  char* (*easy_escape)(CURL*, const char*, int) = nullptr;
+  void (*free)(void*) = nullptr;
+  std::string error;  // why the library could not be used; empty when it can
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function, std::string& error) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (function == nullptr && error.empty()) error = std::string("libcurl lacks ") + name;
+  return function != nullptr;
+}
+
+// Loaded once and kept for the rest of the process.
+const CurlApi& Curl() {
+  static const CurlApi api = [] {
+    CurlApi loaded;
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* reason = dlerror();
+      loaded.error = std::string("Cannot load ") + kCurlLibrary + (reason != nullptr ? std::string(": ") + reason : "");
+      return loaded;
+    }
+    bool bound = Bind(library, "curl_global_init", loaded.global_init, loaded.error);
+    bound = Bind(library, "curl_easy_init", loaded.easy_init, loaded.error) && bound;
+    bound = Bind(library, "curl_easy_setopt", loaded.easy_setopt, loaded.error) && bound;
+    bound = Bind(library, "curl_easy_perform", loaded.easy_perform, loaded.error) && bound;
+    bound = Bind(library, "curl_easy_cleanup", loaded.easy_cleanup, loaded.error) && bound;
+    bound = Bind(library, "curl_easy_strerror", loaded.easy_strerror, loaded.error) && bound;
+    bound = Bind(library, "curl_easy_escape", loaded.easy_escape, loaded.error) && bound;
+    bound = Bind(library, "curl_free", loaded.free, loaded.error) && bound;
+    if (bound && loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) loaded.error = "Cannot start libcurl";
+    return loaded;
+  }();
+  return api;
 }
 
 // Names go on the wire as the bytes they are (code page 1251), as the Windows FTP
@@ -38,10 +81,10 @@ std::string EscapePath(CURL* curl, std::string_view path) {
     const size_t slash = path.find('/', begin);
     const std::string_view segment = path.substr(begin, slash == std::string_view::npos ? slash : slash - begin);
     if (!segment.empty()) {
-      char* part = curl_easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
+      char* part = Curl().easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
       if (part != nullptr) {
         escaped += part;
-        curl_free(part);
+        Curl().free(part);
       }
     }
     if (slash == std::string_view::npos) break;
@@ -86,7 +129,7 @@ size_t ReadFromView(char* buffer, size_t size, size_t count, void* user) {
 
 class CurlFtpClient final : public FtpClient {
  public:
-  CurlFtpClient() { InitCurlOnce(); }
+  CurlFtpClient() = default;
   ~CurlFtpClient() override { Close(); }
   CurlFtpClient(const CurlFtpClient&) = delete;
   CurlFtpClient& operator=(const CurlFtpClient&) = delete;
@@ -97,31 +140,32 @@ class CurlFtpClient final : public FtpClient {
     host_ = HostForDisplay(host);
     if (!IsPlainHost(host)) return Error{"Invalid FTP host name", host_};
     if (port < 1 || port > 65535) return Error{"Invalid FTP port", host_};
-    curl_ = curl_easy_init();
+    if (!Curl().error.empty()) return Error{"Cannot start an FTP connection (" + Curl().error + ")", host_};
+    curl_ = Curl().easy_init();
     if (curl_ == nullptr) return Error{"Cannot start an FTP connection", host_};
 
     base_url_ = "ftp://" + host + ":" + std::to_string(port) + "/";
     const std::string escaped_directory = EscapePath(curl_, directory);
     if (!escaped_directory.empty()) base_url_ += escaped_directory + "/";
 
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    Curl().easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+    Curl().easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
+    Curl().easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    Curl().easy_setopt(curl_, CURLOPT_TRANSFERTEXT, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    Curl().easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
+    Curl().easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
 
     // Logging in and changing to the directory without a transfer; the handle keeps
     // the connection open for the transfers that follow.
-    curl_easy_setopt(curl_, CURLOPT_URL, base_url_.c_str());
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_URL, base_url_.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 1L);
     Status connected = Perform("Cannot connect to the FTP server");
-    curl_easy_setopt(curl_, CURLOPT_NOBODY, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_NOBODY, 0L);
     if (!connected) Close();
     return connected;
   }
@@ -130,13 +174,13 @@ class CurlFtpClient final : public FtpClient {
     if (curl_ == nullptr) return Error{"Not connected to an FTP server", remote_name};
     std::string content;
     const std::string url = base_url_ + EscapePath(curl_, remote_name);
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendToString);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &content);
+    Curl().easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, AppendToString);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, &content);
     Status fetched = Perform("Cannot download " + remote_name + " from the FTP server");
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEFUNCTION, nullptr);
+    Curl().easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
     if (!fetched) return fetched;
     return ReplaceFile(local_path, content);
   }
@@ -147,21 +191,21 @@ class CurlFtpClient final : public FtpClient {
     if (!content) return content.error();
     std::string_view rest = *content;
     const std::string url = base_url_ + EscapePath(curl_, remote_name);
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromView);
-    curl_easy_setopt(curl_, CURLOPT_READDATA, &rest);
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(rest.size()));
+    Curl().easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(curl_, CURLOPT_READFUNCTION, ReadFromView);
+    Curl().easy_setopt(curl_, CURLOPT_READDATA, &rest);
+    Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(rest.size()));
     Status sent = Perform("Cannot upload " + remote_name + " to the FTP server");
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_READDATA, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    Curl().easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    Curl().easy_setopt(curl_, CURLOPT_READFUNCTION, nullptr);
+    Curl().easy_setopt(curl_, CURLOPT_READDATA, nullptr);
+    Curl().easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
     return sent;
   }
 
   void Close() override {
-    if (curl_ != nullptr) curl_easy_cleanup(curl_);
+    if (curl_ != nullptr) Curl().easy_cleanup(curl_);
     curl_ = nullptr;
     base_url_.clear();
   }
@@ -171,9 +215,9 @@ class CurlFtpClient final : public FtpClient {
   // but the host and path is in it anyway and the credentials never are.
   Status Perform(const std::string& what) {
     error_[0] = '\0';
-    const CURLcode code = curl_easy_perform(curl_);
+    const CURLcode code = Curl().easy_perform(curl_);
     if (code == CURLE_OK) return Status::Ok();
-    const std::string reason = error_[0] != '\0' ? error_ : curl_easy_strerror(code);
+    const std::string reason = error_[0] != '\0' ? error_ : Curl().easy_strerror(code);
     return Error{what + " (" + reason + ")", host_};
   }
 

@@ -133,11 +133,55 @@ ProfileFile::Section* ProfileFile::FindSection(std::string_view folded) {
   return const_cast<Section*>(std::as_const(*this).FindSection(folded));
 }
 
-const ProfileFile::Line* ProfileFile::FindLine(const Section& section, std::string_view folded_key) {
-  for (const Line& line : section.lines) {
-    if (line.entry && line.folded == folded_key) return &line;
+namespace {
+
+// Sections this small are searched line by line.
+constexpr size_t kIndexedLines = 32;
+constexpr uint32_t kNoLine = UINT32_MAX;
+
+size_t Slot(std::string_view folded_key, size_t table_size) {
+  return std::hash<std::string_view>{}(folded_key) & (table_size - 1);
+}
+
+}  // namespace
+
+void ProfileFile::IndexLine(const Section& section, size_t line) {
+  auto& table = section.index;
+  const std::string& folded = section.lines[line].folded;
+  for (size_t slot = Slot(folded, table.size());; slot = (slot + 1) & (table.size() - 1)) {
+    if (table[slot] == kNoLine) {
+      table[slot] = static_cast<uint32_t>(line);
+      return;
+    }
+    if (section.lines[table[slot]].folded == folded) return;  // the first line of a key wins
   }
-  return nullptr;
+}
+
+size_t ProfileFile::FindLineIndex(const Section& section, std::string_view folded_key) {
+  const auto& lines = section.lines;
+  if (lines.size() <= kIndexedLines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].entry && lines[i].folded == folded_key) return i;
+    return std::string::npos;
+  }
+  if (!section.indexed) {
+    size_t size = 64;
+    while (size < 2 * lines.size()) size *= 2;
+    section.index.assign(size, kNoLine);
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].entry) IndexLine(section, i);
+    section.indexed = true;
+  }
+  const auto& table = section.index;
+  for (size_t slot = Slot(folded_key, table.size());; slot = (slot + 1) & (table.size() - 1)) {
+    if (table[slot] == kNoLine) return std::string::npos;
+    if (lines[table[slot]].folded == folded_key) return table[slot];
+  }
+}
+
+const ProfileFile::Line* ProfileFile::FindLine(const Section& section, std::string_view folded_key) {
+  const size_t i = FindLineIndex(section, folded_key);
+  return i == std::string::npos ? nullptr : &section.lines[i];
 }
 
 std::string ProfileFile::ValueOf(const Line& line) {
@@ -191,9 +235,9 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     found = &sections_.back();
   }
   auto& lines = found->lines;
-  auto it = std::find_if(lines.begin(), lines.end(),
-                         [&](const Line& l) { return l.entry && l.folded == folded_key; });
-  if (it != lines.end()) {
+  const size_t at = FindLineIndex(*found, folded_key);
+  if (at != std::string::npos) {
+    const auto it = lines.begin() + static_cast<std::ptrdiff_t>(at);
     // The key keeps the spelling it has in the file.
     const std::string_view old_key = Trim(std::string_view(it->text).substr(0, it->text.find('=')));
     std::string text = std::string(old_key) + "=" + clean_value;
@@ -205,8 +249,17 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   }
   auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
   Line line{clean_key + "=" + clean_value, folded_key, true};
+  const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;
+  // Only lines that are no entries stand behind the new one, and the table holds
+  // entries alone, so it stays right while it has room.
+  if (found->indexed) {
+    if (2 * lines.size() <= found->index.size())
+      IndexLine(*found, inserted);
+    else
+      found->indexed = false;
+  }
 }
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
@@ -281,6 +334,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
                          [&](const Line& l) { return l.entry && l.folded == folded_key; });
   if (it != lines.end()) {
     lines.erase(it);
+    found->indexed = false;
     dirty_ = true;
   }
 }

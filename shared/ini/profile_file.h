@@ -15,6 +15,7 @@
 // and reports its failure.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,10 @@ class ProfileFile {
     std::string name;
     std::string folded;
     std::vector<Line> lines;
+    // A big section (garvel.ini keeps one key per watched file) is searched through a
+    // hash table of its entries' line numbers, built at the first lookup.
+    mutable std::vector<uint32_t> index;
+    mutable bool indexed = false;
   };
 
   ProfileFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {}
@@ -110,6 +115,8 @@ class ProfileFile {
   const Section* FindSection(std::string_view folded) const;
   Section* FindSection(std::string_view folded);
   static const Line* FindLine(const Section& section, std::string_view folded_key);
+  static size_t FindLineIndex(const Section& section, std::string_view folded_key);
+  static void IndexLine(const Section& section, size_t line);
   static std::string ValueOf(const Line& line);
 
   std::string path_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_view.h"
 
 namespace shared::signature {
 
@@ -22,5 +23,7 @@ inline constexpr char kSignatureSection[] = "Signature";
 // Sums, over every entry of every section whose name does not contain "Signature",
 // the line name "=" value as the reader sees it.
 std::string MakeSignature(const ini::ProfileFile& file);
+// The same over a read-only view, in one pass over its entries.
+std::string MakeSignature(const ini::ProfileView& file);
 
 }  // namespace shared::signature

@@ -293,24 +293,41 @@ TEST(LinuxSources, ThisMachineGivesSaneResults) {
 }
 
 TEST(DeviceIds, NamesFallBackToNumbers) {
-  const DeviceIds ids = DeviceIds::Parse(
-      "8086  Intel Corporation\n\t10d3  82574L Gigabit Network Connection\n\t\t8086 a01f  Subsystem\n"
-      "C 02  Network controller\n\t00  Ethernet controller\nL 0409  English\n\t10d3  not a device\n");
-  struct Case {
-    std::uint16_t vendor, device;
-    std::string name;
-  };
-  for (const Case& c : std::vector<Case>{{0x8086, 0x10d3, "Intel Corporation 82574L Gigabit Network Connection"},
-                                         {0x8086, 0xa01f, "Intel Corporation Device a01f"},
-                                         {0x10ec, 0x8168, "10ec:8168"}}) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ids.DeviceName(c.vendor, c.device), c.name);
+  // The same list parsed at once and read from the system's file maker by maker.
+  const std::string text =
+      "# comment\n8086  Intel Corporation\n\t10d3  82574L Gigabit Network Connection\n\t\t8086 a01f  Subsystem\n"
+      "10ec  Realtek\r\n\t8139  RTL-8139\r\n1af4  Red Hat, Inc.\n\t1000  Virtio network device\n"
+      "C 02  Network controller\n\t00  Ethernet controller\nL 0409  English\n\t10d3  not a device\n";
+  test_support::TempDir root;
+  std::filesystem::create_directories(root.path() / "usr/share/hwdata");
+  test_support::WriteBytes((root.path() / "usr/share/hwdata/pci.ids").string(), text);
+  const std::vector<std::pair<const char*, DeviceIds>> lists = {{"parsed", DeviceIds::Parse(text)},
+                                                                 {"loaded", DeviceIds::Load(root.path(), "pci.ids")},
+                                                                 {"loaded for the makers present",
+                                                                  DeviceIds::Load(root.path(), "pci.ids", {0x8086, 0x1af4})}};
+  for (const auto& [how, ids] : lists) {
+    SCOPED_TRACE(how);
+    struct Case {
+      std::uint16_t vendor, device;
+      std::string name;
+    };
+    for (const Case& c : std::vector<Case>{{0x8086, 0x10d3, "Intel Corporation 82574L Gigabit Network Connection"},
+                                           {0x8086, 0xa01f, "Intel Corporation Device a01f"},
+                                           {0x1af4, 0x1000, "Red Hat, Inc. Virtio network device"},
+                                           {0x10ec, 0x8139, "Realtek RTL-8139"},
+                                           {0x10ec, 0x10d3, "Realtek Device 10d3"},
+                                           {0x1234, 0x1000, "1234:1000"},
+                                           {0x8086, 0x10d3, "Intel Corporation 82574L Gigabit Network Connection"}}) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(ids.DeviceName(c.vendor, c.device), c.name);
+    }
+    EXPECT_EQ(ids.ClassName(0x02, 0x00), "Ethernet controller");
+    EXPECT_EQ(ids.ClassName(0x02, 0x80), "Network controller");
+    EXPECT_EQ(ids.ClassName(0x0c, 0x03), "Serial bus controller");
+    EXPECT_EQ(ids.ClassName(0xff, 0x00), "Class ff00");
+    EXPECT_FALSE(ids.Vendor(0x0409));
   }
-  EXPECT_EQ(ids.ClassName(0x02, 0x00), "Ethernet controller");
-  EXPECT_EQ(ids.ClassName(0x02, 0x80), "Network controller");
-  EXPECT_EQ(ids.ClassName(0x0c, 0x03), "Serial bus controller");
-  EXPECT_EQ(ids.ClassName(0xff, 0x00), "Class ff00");
-  EXPECT_FALSE(ids.Vendor(0x0409));
+  EXPECT_EQ(DeviceIds::Load(root.path() / "absent", "pci.ids").DeviceName(0x8086, 0x10d3), "8086:10d3");
 }
 
 TEST(Edid, MonitorTextTakesTheNameDescriptorOrThePnpIdentifier) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/api/file_system.h"
@@ -506,6 +507,31 @@ TEST(MevrixOverFtp, UnreachableServerKeepsTheWorkingCopyForTheNextRun) {
   ASSERT_EQ(machine.Run().status, 0);
   EXPECT_EQ(Values(Parse(ReadBytes(machine.File("temp/00A0C9123456"))), "Config_changes").back(),
             "Computer\\Memory_in_Mb  has changed FROM :512 TO :768");
+}
+
+// libcurl is opened only by a run that goes to an FTP server; a machine where it
+// cannot be opened fails the connection as an unreachable server does.
+TEST(MevrixOverFtp, WithoutLibcurlTheRunKeepsTheWorkingCopyAndTheServerIsUntouched) {
+  FixtureMachine machine;
+  test_support::TempDir server_root;
+  std::filesystem::create_directories(server_root.path() / "inv");
+  const std::string stored = "[Info]\r\nParam_0=x v.1.33\r\nInventoryNumber=31\r\n";
+  WriteBytes((server_root.path() / "inv" / "00A0C9123456").string(), stored);
+  test_support::FtpServer server(server_root.path());
+  ASSERT_GT(server.port(), 0);
+  const std::string target = std::string("ftp://") + test_support::FtpServer::kUser + ":" +
+                             test_support::FtpServer::kPassword + "@127.0.0.1/inv:" + std::to_string(server.port());
+  machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=" + target + "\r\n");
+  test_support::TempDir broken;
+  WriteBytes((broken.path() / "libcurl.so.4").string(), "");  // the loader finds this one first
+  ASSERT_EQ(::setenv("LD_LIBRARY_PATH", broken.path().c_str(), 1), 0);
+  const auto run = machine.Run();
+  ::unsetenv("LD_LIBRARY_PATH");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(ReadBytes((server_root.path() / "inv" / "00A0C9123456").string()), stored);
+  const ProfileFile kept = Parse(ReadBytes(machine.File("temp/00A0C9123456")));
+  EXPECT_EQ(kept.ReadString("Info", "MAC_Addr", ""), "00A0C9123456");
+  EXPECT_EQ(run.output.find(test_support::FtpServer::kPassword), std::string::npos);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "console/util/tux_ini_file.h"
 #include "shared/text/codepage.h"
+#include "shared/text/upper_case.h"
 #include "tests/support/failing_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -312,6 +316,58 @@ TEST(ProfileFile, SurvivesHostileInput) {
   }
   // The NUL byte is kept as a character of the value.
   EXPECT_EQ(ProfileFile::FromText(inputs[1].second).ReadString("S", "k", ""), std::string("a\0b", 3));
+}
+
+}  // namespace
+}  // namespace shared::ini
+
+namespace shared::ini {
+namespace {
+
+// The watchdog keeps one key per watched file in one section of garvel.ini, so big
+// sections are searched through a table: every write, delete and read must still
+// find what a search line by line finds.
+TEST(ProfileFile, BigSectionReadsAndWritesAsASmallOneDoes) {
+  struct Entry {
+    std::string key, value;
+  };
+  std::vector<Entry> model;
+  std::string text = "[Before]\r\nk1=other\r\n[Big]\r\n";
+  for (int n = 0; n < 80; ++n) {
+    model.push_back({"k" + std::to_string(n), "v" + std::to_string(n)});
+    text += model.back().key + "=" + model.back().value + "\r\n";
+  }
+  model.push_back({"K7", "repeat"});  // a repeated key stays hidden behind the first
+  text += "K7=repeat\r\n; the end\r\n\r\n[After]\r\nk2=after\r\n";
+  ProfileFile file = ProfileFile::FromText(text);
+
+  auto find = [&](const std::string& key) {
+    return std::find_if(model.begin(), model.end(), [&](const Entry& e) { return text::EqualNoCase(e.key, key); });
+  };
+  std::mt19937 random(5);
+  for (int step = 0; step < 3000; ++step) {
+    std::string key = (random() % 2 ? "k" : "K") + std::to_string(random() % 400);
+    const unsigned action = random() % 10;
+    if (action < 4) {
+      const std::string value = "w" + std::to_string(step);
+      file.WriteString("big", key, value);
+      if (auto it = find(key); it != model.end())
+        it->value = value;
+      else
+        model.push_back({key, value});
+    } else if (action < 5) {
+      file.DeleteKey("BIG", key);
+      if (auto it = find(key); it != model.end()) model.erase(it);
+    }
+    const auto it = find(key);
+    ASSERT_EQ(file.ReadString("Big", key, "-"), it == model.end() ? "-" : it->value) << step << " " << key;
+  }
+  std::string expected = "[Before]\r\nk1=other\r\n[Big]\r\n";
+  for (const Entry& e : model) expected += e.key + "=" + e.value + "\r\n";
+  expected += "; the end\r\n\r\n[After]\r\nk2=after\r\n";
+  EXPECT_EQ(file.Text(), expected);
+  EXPECT_EQ(file.ReadString("Before", "k1", "-"), "other");
+  EXPECT_EQ(file.ReadString("After", "K2", "-"), "after");
 }
 
 }  // namespace

@@ -203,9 +203,12 @@ TEST(CheckFiles, ReportsUnsignedFileOnEveryCheckWithTheSignatureItShouldCarry) {
   f.Write("PC2", Signed(Config("PC2", {{"05.03.2004 09:00:00 0", "ADDED in Windows_Soft : Word"}})));
   const std::string should_carry = shared::signature::MakeSignature(shared::ini::ProfileFile::FromText(unsigned_file));
 
-  for (int check = 0; check < 2; ++check) {
+  // The third check runs within the same second as the second: its line has the
+  // same key as the one remembered, and the file is reported all the same.
+  for (int check = 0; check < 3; ++check) {
     SCOPED_TRACE(check);
-    f.clock.Set(DateTime{2004, 3, 6, 12, check, 0});
+    const int minute = std::min(check, 1);
+    f.clock.Set(DateTime{2004, 3, 6, 12, minute, 0});
     const int from = f.tree.size();
     const CheckOutcome outcome = f.Check();
     // The signed file is reported for its changes at the first check only.
@@ -215,7 +218,7 @@ TEST(CheckFiles, ReportsUnsignedFileOnEveryCheckWithTheSignatureItShouldCarry) {
     EXPECT_EQ(f.tree[computers[0]].file, f.File("PC1"));
     const std::vector<std::string> expected = {
         "06.03.2004 09:00:00 0=ADDED in Windows_Soft : Word",
-        "06.03.2004 12:0" + std::to_string(check) + ":00=Garvel : нет или неверна подпись файла " + should_carry};
+        "06.03.2004 12:0" + std::to_string(minute) + ":00=Garvel : нет или неверна подпись файла " + should_carry};
     EXPECT_EQ(f.LinesOf(computers[0]), expected);
     EXPECT_EQ(f.tree[f.tree.Children(computers[0]).back()].icon, kIconOther);
   }
@@ -450,7 +453,7 @@ TEST(ReadChangeLines, ListsTheSectionAsTheProfileFunctionsDo) {
   for (const bool bounded : {false, true}) {
     SCOPED_TRACE(bounded);
     const std::vector<std::string> lines =
-        ReadChangeLines(shared::ini::ProfileFile::FromText(head + (bounded ? filler : "")));
+        ReadChangeLines(shared::ini::ProfileView::FromText(head + (bounded ? filler : "")));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "a 1=one");
     EXPECT_EQ(lines[1], "c 1=" + long_value.substr(0, 1023));

@@ -22,6 +22,7 @@ namespace watchdog::core {
 namespace {
 
 using shared::ini::ProfileFile;
+using shared::ini::ProfileView;
 using shared::text::Printable;
 using shared::text::Ru;
 
@@ -41,8 +42,10 @@ ProfileFile OpenConfig(const std::string& path) {
   return ProfileFile::FromText("");
 }
 
-void ReadParams(const ProfileFile& config, std::string (&params)[4]) {
-  for (int n = 0; n < 4; ++n) params[n] = config.ReadString(kInfoSection, "Param_" + std::to_string(n + 1), "");
+template <typename Config>
+void ReadParams(const Config& config, std::string (&params)[4]) {
+  static const std::string kKeys[4] = {"Param_1", "Param_2", "Param_3", "Param_4"};
+  for (int n = 0; n < 4; ++n) params[n] = std::string(config.ReadString(kInfoSection, kKeys[n], ""));
 }
 
 void Tell(const CheckHooks& hooks, const std::string& text) {
@@ -81,21 +84,30 @@ std::string ComputerNodeText(const std::string& computer_name, const std::string
   return std::string(shared::text::Trim(text));
 }
 
-std::vector<std::string> ReadChangeLines(const ProfileFile& config) {
-  const std::vector<std::string> keys = config.ReadKeys(kChangesSection, shared::ini::kListingBufferBytes);
-  const std::vector<std::string> all_keys = config.ReadKeys(kChangesSection);
-  // Nearly every file fits into the buffer; the INI layer lists such a section whole.
-  if (keys.size() == all_keys.size() && (keys.empty() || keys.back() == all_keys.back()))
-    return config.ReadEntries(kChangesSection);
-  std::vector<std::string> lines;
+std::vector<ChangeLine> ReadChangeEntries(const ProfileView& config) {
+  std::vector<ChangeLine> lines;
+  // Nearly every file fits into the buffer: the section is then listed whole.
+  if (config.KeyListingBytes(kChangesSection) <= shared::ini::kListingBufferBytes) {
+    config.ForEachEntry(kChangesSection,
+                        [&](std::string_view key, std::string_view value) { lines.push_back({key, value}); });
+    return lines;
+  }
+  const std::vector<std::string_view> keys = config.ReadKeys(kChangesSection, shared::ini::kListingBufferBytes);
   std::vector<std::string> seen;
-  for (const std::string& key : keys) {
+  for (const std::string_view key : keys) {
     std::string folded = shared::text::FoldCase(key);
     if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
     seen.push_back(std::move(folded));
-    std::string value = config.ReadString(kChangesSection, key, "");
-    if (!value.empty()) lines.push_back(key + "=" + value);
+    const std::string_view value = config.ReadString(kChangesSection, key, "");
+    if (!value.empty()) lines.push_back({key, value});
   }
+  return lines;
+}
+
+std::vector<std::string> ReadChangeLines(const ProfileView& config) {
+  std::vector<std::string> lines;
+  for (const ChangeLine& line : ReadChangeEntries(config))
+    lines.push_back(std::string(line.key) + "=" + std::string(line.value));
   return lines;
 }
 
@@ -302,30 +314,34 @@ bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder
     }
   } work_copy{copy};
 
-  auto opened = ProfileFile::Open(read_path, ProfileFile::Mode::kReadOnly);
+  auto opened = ProfileView::Open(read_path);
   if (!opened && platform::FileExists(read_path)) {
     ++outcome.not_checked;
     tree.Add(-1, Ru("Ошибка чтения файла ") + node_file + " : " + opened.error().message);
     return false;
   }
-  const ProfileFile config = opened ? std::move(*opened) : ProfileFile::FromText("");
-  std::vector<std::string> lines = ReadChangeLines(config);
+  const ProfileView config = opened ? std::move(*opened) : ProfileView();
+  std::vector<ChangeLine> lines = ReadChangeEntries(config);
+  std::string signature_line;  // the file's own line when its signature is missing or wrong
   if (!settings_.no_signature_check) {
     static const std::string kNoSignature = Ru("(Нет подписи)");
     static const std::string kBadSignature = Ru("=Garvel : нет или неверна подпись файла ");
     const std::string signature = shared::signature::MakeSignature(config);
-    if (signature != config.ReadString(shared::signature::kSignatureSection, "0", kNoSignature))
-      lines.push_back(Stamp() + kBadSignature + signature);
+    if (signature != config.ReadString(shared::signature::kSignatureSection, "0", kNoSignature)) {
+      signature_line = Stamp() + kBadSignature + signature;
+      const size_t equals = signature_line.find('=');
+      lines.push_back({std::string_view(signature_line).substr(0, equals),
+                       std::string_view(signature_line).substr(equals + 1)});
+    }
   }
   if (lines.empty()) return false;
-  const std::string& last = lines.back();
-  const size_t equals = last.find('=');
-  if (equals == std::string::npos) return false;
-  const std::string key(shared::text::Trim(std::string_view(last).substr(0, equals)));
+  const std::string key(shared::text::Trim(lines.back().key));
   const std::string remembered_name = RememberedKey(name);
   const std::string remembered_key = RememberedKey(key);
-  if (std::string_view(remembered_key).substr(0, shared::ini::kMaxValueLength) ==
-      remembered.ReadString(folder, remembered_name, ""))
+  // A missing or wrong signature is reported at every check, also at one that runs
+  // within the second of the last report and so gives its line the same key.
+  if (signature_line.empty() && std::string_view(remembered_key).substr(0, shared::ini::kMaxValueLength) ==
+                                    remembered.ReadString(folder, remembered_name, ""))
     return false;
   remembered.WriteString(folder, remembered_name, remembered_key);
   const size_t blank = key.find(' ');
@@ -334,11 +350,12 @@ bool Watchdog::CheckOneFile(const std::string& listed, const std::string& folder
   if (folder_node < 0) folder_node = tree.Add(-1, listed, kIconFolder, kNoMark, node_file);
   std::string params[4];
   ReadParams(config, params);
-  const int computer = tree.Add(folder_node,
-                                ComputerNodeText(config.ReadString(kInfoSection, "Computer_Name", "?"), params),
-                                kIconComputer, kNoMark, node_file);
+  const int computer =
+      tree.Add(folder_node, ComputerNodeText(std::string(config.ReadString(kInfoSection, "Computer_Name", "?")), params),
+               kIconComputer, kNoMark, node_file);
   if (day.empty()) return true;
-  for (const std::string& line : lines) {
+  for (const ChangeLine& entry : lines) {
+    const std::string line = std::string(entry.key) + "=" + std::string(entry.value);
     if (!line.starts_with(day)) continue;
     std::string shown = smart_.DecodeSMART(line);
     int mark = kNoMark;

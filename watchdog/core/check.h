@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_view.h"
 #include "shared/text/date_time.h"
 #include "shared/util/clock.h"
 #include "watchdog/core/result_tree.h"
@@ -63,7 +64,11 @@ std::string ComputerNodeText(const std::string& computer_name, const std::string
 // The change lines of a [Config_changes] section as the profile functions list them
 // for a key buffer of 8192 bytes: "key=value" in file order, values cut to 1023
 // characters, empty values left out, a repeated key listed once.
-std::vector<std::string> ReadChangeLines(const shared::ini::ProfileFile& config);
+struct ChangeLine {
+  std::string_view key, value;
+};
+std::vector<ChangeLine> ReadChangeEntries(const shared::ini::ProfileView& config);
+std::vector<std::string> ReadChangeLines(const shared::ini::ProfileView& config);
 
 class Watchdog {
  public:
