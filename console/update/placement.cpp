@@ -6,8 +6,8 @@
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
-#include "shared/text/upper_case.h"
 #include "shared/text/trim.h"
+#include "shared/text/upper_case.h"
 
 namespace console::update {
 namespace {
@@ -267,8 +267,8 @@ void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRule
 // where it stands and a moved computer leaves the walk for good. The restart after a
 // placement would meet the candidates before it again with the same outcome; their
 // lines are repeated instead of walking them again.
-void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules,
-              std::vector<std::string>& protocol, MoveOutcome& outcome) {
+void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules, std::vector<std::string>& protocol,
+              MoveOutcome& outcome) {
   std::vector<NodeHandle> employees;
   for (NodeHandle n : model.PreOrder()) {
     if (model.Kind(n) == kKindEmployee) employees.push_back(n);
@@ -347,8 +347,19 @@ MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& r
 
 MoveOutcome MoveData(TreeModel& model, console::archive::ArchiveTable& device, PlacementRules& rules,
                      console::archive::Questions& questions, std::vector<std::string>& protocol) {
+  // The rules read six names of a computer's some five hundred rows: only rows whose
+  // NAME holds one of them are decoded (the names are plain ASCII).
+  const std::string_view names[] = {"Param_", "Current_User_Nam", "Computer_Name"};
   return MoveData(
-      model, [&device](const std::string& mac) { return device.Rows(mac); }, rules, questions, protocol);
+      model,
+      [&device, &names](const std::string& mac) {
+        console::archive::ArchiveTable::KeyRows rows = device.RowsNamed(mac, names);
+        // A computer with rows but none the rules read is still a computer with rows.
+        if (rows.group_rows.empty() && !rows.recnos.empty())
+          rows.group_rows.push_back({rows.recnos.front(), mac, "", "", ""});
+        return std::move(rows.group_rows);
+      },
+      rules, questions, protocol);
 }
 
 MoveCommandOutcome MoveCommand(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,

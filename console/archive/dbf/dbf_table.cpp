@@ -310,11 +310,13 @@ Status DbfTable::RefreshLocked() {
   header_.production_index = raw[kProductionIndexOffset];
   // A writer that died between writing rows and the count, or a file cut short, must
   // still open: only whole rows that the count announces are taken.
-  const std::uint64_t whole = *size > header_.header_length ? (*size - header_.header_length) / header_.record_length : 0;
+  const std::uint64_t whole =
+      *size > header_.header_length ? (*size - header_.header_length) / header_.record_length : 0;
   const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(header_.record_count, whole));
   if (count < count_) {
     index_.clear();
     count_ = 0;
+    deleted_seen_ = 0;
     eof_ = true;
   }
   const std::uint32_t first = count_;
@@ -337,7 +339,10 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
     const size_t got = *n / length;
     for (size_t i = 0; i < got; ++i) {
       const std::string_view raw(buffer.data() + i * length, length);
-      if (raw[0] == '*') continue;
+      if (raw[0] == '*') {
+        ++deleted_seen_;
+        continue;
+      }
       const std::string_view key = KeyViewOf(raw);
       // The rows of one computer stand together: most rows need no search of the map.
       if (last_rows == nullptr || key != last_key) {
@@ -576,15 +581,8 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
   // The buffer keeps its memory from row set to row set: a fresh one of this size
   // would come from the system and be faulted in page by page every time.
   std::string& out = write_buffer_;
-  const size_t length = header_.record_length;
-  // Blank rows first: encoding then only fills in the values, most of a row being padding.
-  out.assign(row_count * length + 1, ' ');
-  out.back() = static_cast<char>(kEndOfFile);
-  for (size_t row = 0; row < row_count; ++row) {
-    char* record = out.data() + row * length;
-    for (size_t i = 0; i < per_row; ++i)
-      EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
-  }
+  EncodeRowsInto(out, values, per_row);
+  out.push_back(static_cast<char>(kEndOfFile));
   const std::uint32_t first = count_;
   const auto added = static_cast<std::uint32_t>(row_count);
   Status wrote = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out);
@@ -616,6 +614,24 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
   return {};
 }
 
+void DbfTable::EncodeRowsInto(std::string& out, std::span<const std::string_view> values, size_t per_row) const {
+  const size_t row_count = per_row == 0 ? 0 : values.size() / per_row;
+  const size_t length = header_.record_length;
+  // Blank rows first: encoding then only fills in the values, most of a row being padding.
+  out.assign(row_count * length, ' ');
+  for (size_t row = 0; row < row_count; ++row) {
+    char* record = out.data() + row * length;
+    for (size_t i = 0; i < per_row && i < fields_.size(); ++i)
+      EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
+  }
+}
+
+std::string DbfTable::EncodeRows(std::span<const std::string_view> values, size_t per_row) const {
+  std::string out;
+  EncodeRowsInto(out, values, per_row);
+  return out;
+}
+
 Status DbfTable::Replace(std::uint32_t recno, int field, std::string_view value) {
   if (Status s = CheckWritable(); !s) return s;
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return Error{"No such field", path()};
@@ -641,6 +657,7 @@ Status DbfTable::Delete(std::uint32_t recno) {
   if (Status s = RefreshLocked(); !s) return s;
   if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
   if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{recno} * header_.record_length, "*"); !s) return s;
+  ++deleted_seen_;
   if (Status s = WriteCountLocked(count_); !s) return s;
   if (!eof_ && current_.recno == recno) current_.deleted = true;
   return {};
@@ -704,13 +721,16 @@ Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int 
 }
 
 Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field,
-                                                      std::span<const std::string_view> ascii_parts) {
+                                                      std::span<const std::string_view> ascii_parts,
+                                                      std::string* raw_rows) {
   KeyRows out;
+  if (raw_rows != nullptr) raw_rows->clear();
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return out;
   const size_t offset = offsets_[static_cast<size_t>(field)];
   const auto width = static_cast<size_t>(fields_[static_cast<size_t>(field)].width);
   const Status s = ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) {
     out.recnos.push_back(recno);
+    if (raw_rows != nullptr) raw_rows->append(raw);
     const std::string_view value = raw.substr(offset, width);
     if (std::any_of(ascii_parts.begin(), ascii_parts.end(),
                     [&](std::string_view part) { return value.find(part) != std::string_view::npos; }))
@@ -745,26 +765,22 @@ Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   if (sorted.back() >= count_) return Error{"No row " + std::to_string(sorted.back() + 1), path()};
   const size_t length = header_.record_length;
-  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
-  std::string buffer;
-  // The marks of adjacent rows are a record length apart: a run of rows is read,
-  // marked and written back whole, one write instead of one per row.
+  // A mark is one byte: only that byte is written, never the row around it. A run of
+  // adjacent rows (one load's rows) is one step for a crash to fall between.
   for (size_t i = 0; i < sorted.size();) {
     size_t j = i + 1;
-    while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1 && j - i < per_chunk) ++j;
-    const std::uint64_t at = header_.header_length + std::uint64_t{sorted[i]} * length;
-    if (j - i == 1) {
+    while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+    for (size_t k = i; k < j; ++k) {
+      const std::uint64_t at = header_.header_length + std::uint64_t{sorted[k]} * length;
       if (Status s = file_.WriteAt(at, std::string_view(&mark, 1)); !s) return s;
-    } else {
-      buffer.resize((j - i) * length);
-      auto n = file_.ReadAt(at, buffer.data(), buffer.size());
-      if (!n) return n.error();
-      if (*n < buffer.size()) return Error{"Row " + std::to_string(sorted[i] + 1) + " is cut short", path()};
-      for (size_t k = 0; k < j - i; ++k) buffer[k * length] = mark;
-      if (Status s = file_.WriteAt(at, buffer); !s) return s;
     }
     platform::CrashPoint("table.marks.run");
     i = j;
+  }
+  if (mark == '*') {
+    deleted_seen_ += sorted.size();
+  } else {
+    deleted_seen_ -= std::min<std::uint64_t>(deleted_seen_, sorted.size());
   }
   if (Status s = WriteCountLocked(count_); !s) return s;
   if (!eof_ && std::binary_search(sorted.begin(), sorted.end(), current_.recno)) current_.deleted = mark == '*';
@@ -866,6 +882,7 @@ Status DbfTable::Pack() {
   file_ = std::move(*file);
   index_.clear();
   count_ = 0;
+  deleted_seen_ = 0;
   eof_ = true;
   current_ = Record{};
   return Refresh();

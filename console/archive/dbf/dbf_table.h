@@ -143,6 +143,10 @@ class DbfTable {
   int FieldIndex(std::string_view name) const;
   // Rows stored, deleted ones included, as of the last look at the header.
   std::uint32_t RecordCount() const { return count_; }
+  // Rows marked deleted as this open knows them: those the index build passed over and
+  // those it marked itself (another console's marks since the open are not seen). An
+  // estimate for deciding whether a pack is worth its rewrite; only with a key field.
+  std::uint64_t DeletedRowsSeen() const { return deleted_seen_; }
   // What a writable open found past the rows the header counts (a writer that died or
   // failed between writing rows and their count) and put right before anyone read.
   struct TailRepair {
@@ -198,9 +202,13 @@ class DbfTable {
     std::vector<Record> matching;
   };
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part);
-  // The same for rows whose `field` holds any of the parts.
+  // The same for rows whose `field` holds any of the parts; with `raw`, the stored
+  // records of all the rows (record_length bytes each, in the order of `recnos`).
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field,
-                                            std::span<const std::string_view> ascii_parts);
+                                            std::span<const std::string_view> ascii_parts, std::string* raw = nullptr);
+  // The records AppendMany would write for the rows, deletion flag included, one after
+  // the other: what a stored row is compared with to know whether it would change.
+  std::string EncodeRows(std::span<const std::string_view> values, size_t per_row) const;
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
@@ -220,6 +228,7 @@ class DbfTable {
   shared::Status CutAfterRowsLocked();
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
+  void EncodeRowsInto(std::string& out, std::span<const std::string_view> values, size_t per_row) const;
   // Writes the value into the field's place in a blank row, cut to the width.
   void EncodeInto(char* to, std::string_view value, int field) const;
   std::string KeyOf(std::string_view raw_record) const;
@@ -245,6 +254,7 @@ class DbfTable {
   int watch_field_ = -1;
   const RowWatch* watch_ = nullptr;  // during the open only
   std::uint32_t count_ = 0;
+  std::uint64_t deleted_seen_ = 0;
   std::optional<TailRepair> tail_repair_;
   std::string write_buffer_;
   std::string read_buffer_;
