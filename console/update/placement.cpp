@@ -124,9 +124,27 @@ std::string GetNewName(console::util::TuxIniFile& file, const NamingRules& rules
   return Trim(name);
 }
 
+namespace {
+
+const std::array<std::string, 6> kNames = {
+    "Param_1", "Param_2", "Param_3", "Param_4", console::archive::CutName("Current_User_Name"), "Computer_Name"};
+
+}  // namespace
+
+bool IsPlacementName(std::string_view name) {
+  const std::string_view trimmed = shared::text::Trim(name);
+  return std::find(kNames.begin(), kNames.end(), trimmed) != kNames.end();
+}
+
+std::vector<TableRow> PlacementRows(console::archive::ArchiveTable& device, const std::string& mac) {
+  const std::string_view names[] = {"Param_", "Current_User_Nam", "Computer_Name"};
+  console::archive::ArchiveTable::KeyRows rows = device.RowsNamed(mac, names);
+  if (rows.group_rows.empty() && !rows.recnos.empty())
+    rows.group_rows.push_back({rows.recnos.front(), mac, "", "", ""});
+  return std::move(rows.group_rows);
+}
+
 CollectedValues CollectValues(const std::vector<TableRow>& rows) {
-  static const std::array<std::string, 6> kNames = {
-      "Param_1", "Param_2", "Param_3", "Param_4", console::archive::CutName("Current_User_Name"), "Computer_Name"};
   CollectedValues values;
   for (const TableRow& row : rows) {
     const std::string name = Trim(row.name);
@@ -347,19 +365,9 @@ MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& r
 
 MoveOutcome MoveData(TreeModel& model, console::archive::ArchiveTable& device, PlacementRules& rules,
                      console::archive::Questions& questions, std::vector<std::string>& protocol) {
-  // The rules read six names of a computer's some five hundred rows: only rows whose
-  // NAME holds one of them are decoded (the names are plain ASCII).
-  const std::string_view names[] = {"Param_", "Current_User_Nam", "Computer_Name"};
+  // The rules read six names of a computer's some five hundred rows: only those rows are decoded.
   return MoveData(
-      model,
-      [&device, &names](const std::string& mac) {
-        console::archive::ArchiveTable::KeyRows rows = device.RowsNamed(mac, names);
-        // A computer with rows but none the rules read is still a computer with rows.
-        if (rows.group_rows.empty() && !rows.recnos.empty())
-          rows.group_rows.push_back({rows.recnos.front(), mac, "", "", ""});
-        return std::move(rows.group_rows);
-      },
-      rules, questions, protocol);
+      model, [&device](const std::string& mac) { return PlacementRows(device, mac); }, rules, questions, protocol);
 }
 
 MoveCommandOutcome MoveCommand(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,

@@ -187,6 +187,7 @@ StartResult TUpdateInf::Start() {
 Status TUpdateInf::StartUpdate() {
   state_ = UpdateState::kRunning;
   protocol_.clear();
+  placement_rows_.clear();
   progress_state_ = {};
   protocol_.push_back(Ru("Ход обновления данных :"));
   protocol_.push_back(T(4303, "Проверка текущих баз данных..."));
@@ -248,7 +249,12 @@ Status TUpdateInf::StartUpdate() {
     PlacementRules rules = PlacementRules::FromSettings(core_.settings().values().new_comp_distrib);
     MoveOutcome moved;
     archive::tree::RecordPlacement(core_.store(), core_.model(), [&] {
-      moved = MoveData(core_.model(), core_.tables().device(), rules, questions_, protocol_);
+      archive::ArchiveTable& device = core_.tables().device();
+      const DeviceRows rows = [&](const std::string& mac) {
+        const auto known = placement_rows_.find(mac);
+        return known != placement_rows_.end() ? known->second : PlacementRows(device, mac);
+      };
+      moved = MoveData(core_.model(), rows, rules, questions_, protocol_);
     });
     counters_.placed = moved.placed;
     Report();
@@ -367,11 +373,12 @@ void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files)
   for (const std::string& name : files) {
     if (!IsPlainName(name)) continue;
     const std::string target = work + name;
+    // A removal is tried at once: the look before it would cost as much.
     if (!copy) {
-      if (platform::FileExists(target)) (void)platform::RemoveFile(target);
+      (void)platform::RemoveFile(target);
       continue;
     }
-    if (platform::FileExists(target) && !platform::RemoveFile(target)) {
+    if (!platform::RemoveFile(target) && platform::FileExists(target)) {
       const std::string line = T(4306, "Ошибка удаления файла ") + name + Translate(4307, Ru(" во временном каталоге"));
       protocol_.push_back(line);
       Log(line);
@@ -459,9 +466,12 @@ shared::Result<bool> TUpdateInf::KeepRows(const std::string& mac, const archive:
     fresh.push_back(std::string_view(fresh_records).substr(at, length));
   }
   if (fresh.size() != stored.size()) return false;
-  std::sort(stored.begin(), stored.end());
-  std::sort(fresh.begin(), fresh.end());
-  if (stored != fresh) return false;
+  // Stored in the order they were written, the rows mostly compare equal as they stand.
+  if (stored != fresh) {
+    std::sort(stored.begin(), stored.end());
+    std::sort(fresh.begin(), fresh.end());
+    if (stored != fresh) return false;
+  }
   // The entry first, then the marks: a death in between leaves the computer its rows
   // and a journal longer by the entries the next trimming drops.
   if (Status s = table->AppendMany(RowValues(mac, std::span<const DeviceRow>(&rows.back(), 1)), 4); !s) {
@@ -471,6 +481,24 @@ shared::Result<bool> TUpdateInf::KeepRows(const std::string& mac, const archive:
   if (Status s = table->DeleteMany(dropped_recnos); !s) return s.error();
   platform::CrashPoint("update.kept.after_delete");
   return true;
+}
+
+void TUpdateInf::RememberPlacementRows(const std::string& mac, const std::vector<DeviceRow>& rows) {
+  archive::dbf::DbfTable* table = core_.tables().device().table();
+  if (table == nullptr) return;
+  const int group = table->FieldIndex("GROUP");
+  const int name = table->FieldIndex("NAME");
+  const int text = table->FieldIndex("TEXT");
+  std::vector<TableRow>& known = placement_rows_[mac];
+  known.clear();
+  for (const DeviceRow& row : rows) {
+    // The names the placement reads are plain ASCII: a cut of the name tells them.
+    if (!IsPlacementName(std::string_view(row.name).substr(0, archive::kNameWidth))) continue;
+    const std::string stored_name = table->StoredValue(row.name, name);
+    if (!IsPlacementName(stored_name)) continue;
+    known.push_back({0, mac, table->StoredValue(row.group, group), stored_name, table->StoredValue(row.text, text)});
+  }
+  if (known.empty()) known.push_back({0, mac, "", "", ""});
 }
 
 Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
@@ -600,6 +628,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
       return status;
     }
     Log(loaded + " " + mac);
+    RememberPlacementRows(mac, rows);
 
     if (known.insert(mac).second) {
       // The name is made of the file's values; a tab in it would shift the node's level in struct.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/archive/console_core.h"
@@ -146,6 +147,7 @@ class TUpdateInf {
   // the rows a rewrite would write equal the stored ones; false when they do not.
   shared::Result<bool> KeepRows(const std::string& mac, const archive::ArchiveTable::ComputerRows& old_rows,
                                 size_t dropped, const std::vector<DeviceRow>& rows);
+  void RememberPlacementRows(const std::string& mac, const std::vector<DeviceRow>& rows);
   shared::Status ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
                              const std::vector<DeviceRow>& rows);
   ForeignFormatContext ConversionContext();
@@ -173,6 +175,9 @@ class TUpdateInf {
   std::unique_ptr<MacVendorList> vendors_;
   // The conversion's running index and section live as long as the update does.
   ConversionState conversion_;
+  // The rows the placement reads of each computer this run loaded, as the table now
+  // holds them: the placement need not read the table again for them.
+  std::unordered_map<std::string, std::vector<archive::TableRow>> placement_rows_;
 };
 
 }  // namespace console::update

@@ -626,6 +626,13 @@ void DbfTable::EncodeRowsInto(std::string& out, std::span<const std::string_view
   }
 }
 
+std::string DbfTable::StoredValue(std::string_view value, int field) const {
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return {};
+  std::string raw(static_cast<size_t>(fields_[static_cast<size_t>(field)].width), ' ');
+  EncodeInto(raw.data(), value, field);
+  return shared::text::Cp866ToCp1251(TrimRight(raw));
+}
+
 std::string DbfTable::EncodeRows(std::span<const std::string_view> values, size_t per_row) const {
   std::string out;
   EncodeRowsInto(out, values, per_row);

@@ -209,6 +209,9 @@ class DbfTable {
   // The records AppendMany would write for the rows, deletion flag included, one after
   // the other: what a stored row is compared with to know whether it would change.
   std::string EncodeRows(std::span<const std::string_view> values, size_t per_row) const;
+  // The value as a read of the row gives it back once written into the field: cut to
+  // the width, through code page 866, trailing blanks cut.
+  std::string StoredValue(std::string_view value, int field) const;
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
