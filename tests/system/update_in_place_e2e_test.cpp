@@ -251,3 +251,39 @@ TEST(UpdateInPlace, ReaderSeesExactlyTheRowsOfAFullRewrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateInPlace, PackWaitsUntilAQuarterOfTheRowsAreDeleted) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  test_support::fleet::FleetOptions options;
+  options.seed = 22;
+  options.computers = 8;
+  options.target_size = 3000;
+  options.signed_files = false;
+  std::vector<FleetFile> files = test_support::fleet::MakeFleet(options);
+  TempDir dir;
+  const std::string data = dir.path().string() + "/DATA";
+  const Archive archive(dir.path().string() + "/program");
+  WriteFolder(data, files);
+  archive.Update(data, {"--no-workdir"});
+  const auto change = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) files[i].content += "[Later_" + std::to_string(i) + "]\r\nKey=Value\r\n";
+    WriteFolder(data, files);
+    archive.Update(data, {"--no-workdir"});
+    return archive.Read();
+  };
+  // One computer of eight: its old rows stay marked in the file.
+  const TableView one = change(1);
+  EXPECT_GT(one.deleted, 0);
+  EXPECT_LT(one.deleted * 4, one.count);
+  // Now more than a quarter of the rows are old ones: the pack removes them all.
+  const TableView many = change(3);
+  EXPECT_EQ(many.deleted, 0);
+  size_t rows = 0;
+  for (const auto& [mac, mac_rows] : many.rows) rows += mac_rows.size();
+  EXPECT_EQ(static_cast<int>(rows), many.count);
+  EXPECT_EQ(many.rows.size(), files.size());
+}
+
+}  // namespace

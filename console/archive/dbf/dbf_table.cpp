@@ -330,7 +330,7 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string buffer;
   std::string last_key;
-  std::vector<std::uint32_t>* last_rows = nullptr;
+  RowList* last_rows = nullptr;
   for (std::uint32_t recno = first; recno < count_;) {
     const size_t rows = std::min<size_t>(per_chunk, count_ - recno);
     buffer.resize(rows * length);
@@ -349,7 +349,7 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
         last_key.assign(key);
         last_rows = &index_[last_key];
       }
-      AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
+      last_rows->Add(recno + static_cast<std::uint32_t>(i));
       if (watch_ != nullptr) {
         std::string_view value = raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
         while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.remove_suffix(1);
@@ -365,15 +365,58 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   return {};
 }
 
-void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) { AddToRows(index_[key], recno); }
+void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) { index_[key].Add(recno); }
 
-void DbfTable::AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno) {
-  if (rows.empty() || rows.back() < recno) {
-    rows.push_back(recno);
+void RowList::Add(std::uint32_t recno) {
+  if (runs_.empty() || recno > runs_.back().first + runs_.back().count) {
+    runs_.push_back({recno, 1});
+    ++size_;
     return;
   }
-  auto at = std::lower_bound(rows.begin(), rows.end(), recno);
-  if (at == rows.end() || *at != recno) rows.insert(at, recno);
+  if (recno == runs_.back().first + runs_.back().count) {
+    ++runs_.back().count;
+    ++size_;
+    return;
+  }
+  auto next = std::upper_bound(runs_.begin(), runs_.end(), recno,
+                               [](std::uint32_t r, const Run& run) { return r < run.first; });
+  if (next != runs_.begin()) {
+    Run& before = *(next - 1);
+    if (recno < before.first + before.count) return;
+    if (recno == before.first + before.count) {
+      ++before.count;
+      ++size_;
+      if (next != runs_.end() && next->first == recno + 1) {
+        before.count += next->count;
+        runs_.erase(next);
+      }
+      return;
+    }
+  }
+  ++size_;
+  if (next != runs_.end() && next->first == recno + 1) {
+    --next->first;
+    ++next->count;
+    return;
+  }
+  runs_.insert(next, {recno, 1});
+}
+
+std::uint32_t RowList::operator[](size_t position) const {
+  for (const Run& run : runs_) {
+    if (position < run.count) return run.first + static_cast<std::uint32_t>(position);
+    position -= run.count;
+  }
+  return 0;
+}
+
+std::vector<std::uint32_t> RowList::All() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(size_);
+  for (const Run& run : runs_) {
+    for (std::uint32_t i = 0; i < run.count; ++i) out.push_back(run.first + i);
+  }
+  return out;
 }
 
 std::string DbfTable::KeyOf(std::string_view raw) const { return std::string(KeyViewOf(raw)); }
@@ -600,7 +643,7 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
   if (key_field_ >= 0) {
     // The rows of one computer share their key: most rows need no search of the map.
     std::string_view last_key;
-    std::vector<std::uint32_t>* last_rows = nullptr;
+    RowList* last_rows = nullptr;
     for (size_t row = 0; row < row_count; ++row) {
       const std::string_view key =
           KeyViewOf(std::string_view(out).substr(row * header_.record_length, header_.record_length));
@@ -608,7 +651,7 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
         last_key = key;
         last_rows = &index_[std::string(key)];
       }
-      AddToRows(*last_rows, first + static_cast<std::uint32_t>(row));
+      last_rows->Add(first + static_cast<std::uint32_t>(row));
     }
   }
   return {};
@@ -690,27 +733,27 @@ Status DbfTable::ForRowsOfKey(std::string_view key, const std::function<void(std
   const std::string wanted = TrimRight(Encode(key, key_field_));
   const auto it = index_.find(wanted);
   if (it == index_.end()) return {};
-  const std::vector<std::uint32_t>& recnos = it->second;
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string& buffer = read_buffer_;
   // Rows appended together stand together in the file: each run is one read.
-  for (size_t i = 0; i < recnos.size();) {
-    size_t j = i + 1;
-    while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1 && j - i < per_chunk) ++j;
-    const std::uint32_t first = recnos[i];
-    const size_t wanted_rows = first < count_ ? std::min<size_t>(j - i, count_ - first) : 0;
-    buffer.resize(wanted_rows * length);
-    size_t got = 0;
-    if (wanted_rows > 0) {
-      auto n = file_.ReadAt(header_.header_length + std::uint64_t{first} * length, buffer.data(), buffer.size());
-      if (n) got = *n / length;
+  for (const RowList::Run& run : it->second.runs()) {
+    for (std::uint32_t done = 0; done < run.count;) {
+      const std::uint32_t first = run.first + done;
+      const size_t rows = std::min<size_t>(per_chunk, run.count - done);
+      done += static_cast<std::uint32_t>(rows);
+      const size_t wanted_rows = first < count_ ? std::min<size_t>(rows, count_ - first) : 0;
+      buffer.resize(wanted_rows * length);
+      size_t got = 0;
+      if (wanted_rows > 0) {
+        auto n = file_.ReadAt(header_.header_length + std::uint64_t{first} * length, buffer.data(), buffer.size());
+        if (n) got = *n / length;
+      }
+      for (size_t k = 0; k < got; ++k) {
+        const std::string_view raw(buffer.data() + k * length, length);
+        if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
+      }
     }
-    for (size_t k = 0; k < got; ++k) {
-      const std::string_view raw(buffer.data() + k * length, length);
-      if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
-    }
-    i = j;
   }
   return {};
 }
@@ -753,8 +796,11 @@ void DbfTable::HideRows(std::string_view key, const std::vector<std::uint32_t>& 
   if (key_field_ < 0) return;
   const auto it = index_.find(TrimRight(Encode(key, key_field_)));
   if (it == index_.end()) return;
-  std::erase_if(it->second,
-                [&](std::uint32_t recno) { return std::find(recnos.begin(), recnos.end(), recno) != recnos.end(); });
+  RowList kept;
+  for (std::uint32_t recno : it->second.All()) {
+    if (std::find(recnos.begin(), recnos.end(), recno) == recnos.end()) kept.Add(recno);
+  }
+  it->second = std::move(kept);
   eof_ = true;
   current_ = Record{};
 }

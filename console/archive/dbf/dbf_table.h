@@ -124,6 +124,29 @@ class ContentHold {
   platform::FileLock lock_;  // after file_: released before the file is closed
 };
 
+// The record numbers of one key in ascending order, kept as runs of adjacent rows: the
+// rows of one load stand together, so a computer of hundreds of rows costs a few runs
+// and the in-memory index stays small however large the table grows.
+class RowList {
+ public:
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  // Keeps the order; a row already there is not added twice.
+  void Add(std::uint32_t recno);
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The row at `position` (0-based) in ascending order; linear in the runs.
+  std::uint32_t operator[](size_t position) const;
+  const std::vector<Run>& runs() const { return runs_; }
+  std::vector<std::uint32_t> All() const;
+
+ private:
+  std::vector<Run> runs_;
+  size_t size_ = 0;
+};
+
 class DbfTable {
  public:
   static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options = {});
@@ -240,7 +263,6 @@ class DbfTable {
   shared::Result<bool> NeedsPackLocked() const;
   // Calls `row` for every live row of the key in append order, under a shared lock.
   shared::Status ForRowsOfKey(std::string_view key, const std::function<void(std::uint32_t, std::string_view)>& row);
-  static void AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno);
   Record Decode(std::uint32_t recno, std::string_view raw) const;
   void AddToIndex(const std::string& key, std::uint32_t recno);
   // Moves the cursor forward from the index position it stands on to the first live row.
@@ -265,8 +287,8 @@ class DbfTable {
   // Key (code page 866, trailing blanks cut) -> rows in ascending order. Entries are
   // checked against the row on reading, so rows deleted or re-keyed since stay until
   // the next open or pack without harm.
-  std::map<std::string, std::vector<std::uint32_t>> index_;
-  std::map<std::string, std::vector<std::uint32_t>>::const_iterator key_it_;
+  std::map<std::string, RowList> index_;
+  std::map<std::string, RowList>::const_iterator key_it_;
   size_t pos_ = 0;
   bool eof_ = true;
   Record current_;
