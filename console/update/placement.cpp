@@ -287,6 +287,15 @@ void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRule
 // lines are repeated instead of walking them again.
 void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules, std::vector<std::string>& protocol,
               MoveOutcome& outcome) {
+  const NodeHandle holding = model.First();
+  const NodeHandle end = AfterSubtree(model, holding);
+  // A holding place without computers has nothing to place: the employees of the
+  // whole tree need not be gathered.
+  bool any_computer = false;
+  for (NodeHandle n = model.Next(holding); n != kNoNode && n != end && !any_computer; n = model.Next(n)) {
+    any_computer = model.IsComputer(n);
+  }
+  if (!any_computer) return;
   std::vector<NodeHandle> employees;
   for (NodeHandle n : model.PreOrder()) {
     if (model.Kind(n) == kKindEmployee) employees.push_back(n);
@@ -310,8 +319,6 @@ void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& ru
     }
     return it->second;
   };
-  const NodeHandle holding = model.First();
-  const NodeHandle end = AfterSubtree(model, holding);
   std::vector<std::string> failures;
   NodeHandle node = model.Next(holding);
   while (node != kNoNode && node != end) {
