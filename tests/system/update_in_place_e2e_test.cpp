@@ -287,3 +287,67 @@ TEST(UpdateInPlace, PackWaitsUntilAQuarterOfTheRowsAreDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateInPlace, KilledKeptReloadLosesNoRowAndNoJournalEntry) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  test_support::fleet::FleetOptions options;
+  options.seed = 23;
+  options.computers = 6;
+  options.target_size = 3000;
+  options.signed_files = false;
+  const std::vector<FleetFile> files = test_support::fleet::MakeFleet(options);
+  struct KillCase {
+    const char* point;
+    // Journal lengths the kill leaves, sorted: 3 for a computer not reached, 2 for one
+    // done (the entry kept and the new one), 4 for one whose dropped entries were not
+    // marked yet. The reload points pass once per computer in the order of the folder,
+    // the marks once per dropped entry (two apart in the file for each computer).
+    std::vector<size_t> journals;
+  };
+  const std::vector<KillCase> cases = {
+      {"update.kept.after_append:4", {2, 2, 2, 3, 3, 4}},
+      {"update.kept.after_delete:4", {2, 2, 2, 2, 3, 3}},
+      {"table.marks.run:4", {2, 2, 3, 3, 3, 3}},
+  };
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(c.point);
+    TempDir dir;
+    const std::string data = dir.path().string() + "/DATA";
+    const std::string program = dir.path().string() + "/program/";
+    const Archive archive(dir.path().string() + "/program");
+    WriteFolder(data, files);
+    for (int i = 0; i < 3; ++i) archive.Update(data, {"--no-workdir", "--no-trim"});
+    const TableView loaded = archive.Read();
+    const test_support::RunResult killed =
+        test_support::RunCommand(std::string("INVENTORY_CRASH_AT=") + c.point + " HOME=" + Quote(program + "home") +
+                                 " XDG_DATA_HOME=" + Quote(program + "share") + " " + Quote(ORDLA_BINARY) +
+                                 " --batch update --no-workdir --trim 1 " + Quote(data) + " --home " + Quote(program) +
+                                 " </dev/null 2>/dev/null");
+    ASSERT_TRUE(killed.status == 137 || killed.status == -1) << killed.status << killed.output;
+    const TableView left = archive.Read();
+    std::vector<size_t> journals;
+    for (const FleetFile& file : files) {
+      ASSERT_EQ(left.rows.count(file.mac), 1u);
+      EXPECT_EQ(NotJournal(left.rows.at(file.mac)), NotJournal(loaded.rows.at(file.mac)));
+      journals.push_back(JournalOf(left.rows.at(file.mac)).size());
+    }
+    std::sort(journals.begin(), journals.end());
+    EXPECT_EQ(journals, c.journals);
+    archive.Update(data, {"--no-workdir", "--trim", "1"});
+    const TableView view = archive.Read();
+    for (const FleetFile& file : files) {
+      SCOPED_TRACE(file.mac);
+      ASSERT_EQ(view.rows.count(file.mac), 1u);
+      EXPECT_EQ(NotJournal(view.rows.at(file.mac)), NotJournal(loaded.rows.at(file.mac))) << "every row once";
+      const std::vector<Row> journal = JournalOf(view.rows.at(file.mac));
+      EXPECT_EQ(journal.size(), 2u) << "the entry the trimming keeps and the new one";
+    }
+    int live = 0;
+    for (const auto& [mac, rows] : view.rows) live += static_cast<int>(rows.size());
+    EXPECT_EQ(live + view.deleted, view.count) << "every row the header counts is live or marked";
+  }
+}
+
+}  // namespace
