@@ -18,6 +18,10 @@ bin=$(cd "$build/bin" && pwd)
 measure="python3 $PWD/bench/fleet/measure.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The console runs once per user: another console of the same user (a test run, another
+# benchmark) would make an update here end at once with "Program already works !".
+export XDG_DATA_HOME="$work/data"
+mkdir -p "$XDG_DATA_HOME"
 
 # Every 20th computer's file changes: another memory size and one more program.
 change_five_percent() {

@@ -94,8 +94,8 @@ std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
   rows.reserve(records->size());
   for (dbf::Record& r : *records) {
     if (r.values.size() < 4) break;
-    rows.push_back({r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]),
-                    std::move(r.values[3])});
+    rows.push_back(
+        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
   }
   return rows;
 }
@@ -115,11 +115,26 @@ ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::strin
   return rows;
 }
 
-ArchiveTable::ComputerRows ArchiveTable::RowsOfComputer(std::string_view mac) {
+ArchiveTable::KeyRows ArchiveTable::RowsNamed(std::string_view key, std::span<const std::string_view> name_parts) {
+  KeyRows rows;
+  if (!table_) return rows;
+  auto records = table_->RowsOfKeyMatching(key, table_->FieldIndex("NAME"), name_parts);
+  if (!records) return rows;
+  rows.recnos = std::move(records->recnos);
+  rows.group_rows.reserve(records->matching.size());
+  for (dbf::Record& r : records->matching) {
+    if (r.values.size() < 4) break;
+    rows.group_rows.push_back(
+        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
+  }
+  return rows;
+}
+
+ArchiveTable::ComputerRows ArchiveTable::RowsOfComputer(std::string_view mac, bool with_raw) {
   ComputerRows rows;
   if (!table_) return rows;
   const std::string_view parts[] = {kConfigLogGroup, kFileNameGroup};
-  auto records = table_->RowsOfKeyMatching(mac, table_->FieldIndex("GROUP"), parts);
+  auto records = table_->RowsOfKeyMatching(mac, table_->FieldIndex("GROUP"), parts, with_raw ? &rows.raw : nullptr);
   if (!records) return rows;
   rows.recnos = std::move(records->recnos);
   std::vector<TableRow> marked;
@@ -283,9 +298,8 @@ shared::Result<dbf::DbfTable> ArchiveTables::OpenShared(const std::string& path,
                                                         dbf::RowWatch watch) {
   constexpr int kExclusiveWaitSeconds = 30;
   auto opened = dbf::DbfTable::Open(path, options, watch);
-  for (int second = 0; !opened && wait_ && dbf::HeldExclusivelyByAnother(opened.error()) &&
-                       second < kExclusiveWaitSeconds;
-       ++second) {
+  for (int second = 0;
+       !opened && wait_ && dbf::HeldExclusivelyByAnother(opened.error()) && second < kExclusiveWaitSeconds; ++second) {
     if (second == 0) Log(Ru("Ожидание: база открыта монопольно другой программой ") + path);
     wait_(1000);
     opened = dbf::DbfTable::Open(path, options, watch);

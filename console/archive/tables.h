@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,19 +80,23 @@ class ArchiveTable {
     std::vector<TableRow> group_rows;
   };
   KeyRows RowsOfGroup(std::string_view key, std::string_view group_part);
+  // The same with the rows whose NAME holds any of the parts (plain ASCII).
+  KeyRows RowsNamed(std::string_view key, std::span<const std::string_view> name_parts);
   // What a reload of a computer needs: the record numbers of all its live rows, its
   // journal, and the rows of an older generation that a reload which died between
   // appending the new rows and marking the old ones left behind (see StaleGenerationRows).
   // The journal leaves those stale rows out.
+  // With `with_raw`, `raw` holds the stored records of all `recnos` one after the other
+  // (record_length bytes each): what a reload compares its new rows with.
   struct ComputerRows {
     std::vector<std::uint32_t> recnos;
     std::vector<TableRow> journal;
     std::vector<std::uint32_t> stale;
+    std::string raw;
   };
-  ComputerRows RowsOfComputer(std::string_view mac);
+  ComputerRows RowsOfComputer(std::string_view mac, bool with_raw = false);
   // Appends one row; the name is cut to the table's NAME width. Refused while read-only.
-  shared::Status AppendRow(std::string_view key, std::string_view group, std::string_view name,
-                           std::string_view text);
+  shared::Status AppendRow(std::string_view key, std::string_view group, std::string_view name, std::string_view text);
   shared::Status ReplaceText(std::uint32_t recno, std::string_view text);
   shared::Status DeleteRow(std::uint32_t recno);
 

@@ -6,8 +6,8 @@
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
-#include "shared/text/upper_case.h"
 #include "shared/text/trim.h"
+#include "shared/text/upper_case.h"
 
 namespace console::update {
 namespace {
@@ -124,9 +124,27 @@ std::string GetNewName(console::util::TuxIniFile& file, const NamingRules& rules
   return Trim(name);
 }
 
+namespace {
+
+const std::array<std::string, 6> kNames = {
+    "Param_1", "Param_2", "Param_3", "Param_4", console::archive::CutName("Current_User_Name"), "Computer_Name"};
+
+}  // namespace
+
+bool IsPlacementName(std::string_view name) {
+  const std::string_view trimmed = shared::text::Trim(name);
+  return std::find(kNames.begin(), kNames.end(), trimmed) != kNames.end();
+}
+
+std::vector<TableRow> PlacementRows(console::archive::ArchiveTable& device, const std::string& mac) {
+  const std::string_view names[] = {"Param_", "Current_User_Nam", "Computer_Name"};
+  console::archive::ArchiveTable::KeyRows rows = device.RowsNamed(mac, names);
+  if (rows.group_rows.empty() && !rows.recnos.empty())
+    rows.group_rows.push_back({rows.recnos.front(), mac, "", "", ""});
+  return std::move(rows.group_rows);
+}
+
 CollectedValues CollectValues(const std::vector<TableRow>& rows) {
-  static const std::array<std::string, 6> kNames = {
-      "Param_1", "Param_2", "Param_3", "Param_4", console::archive::CutName("Current_User_Name"), "Computer_Name"};
   CollectedValues values;
   for (const TableRow& row : rows) {
     const std::string name = Trim(row.name);
@@ -267,8 +285,17 @@ void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRule
 // where it stands and a moved computer leaves the walk for good. The restart after a
 // placement would meet the candidates before it again with the same outcome; their
 // lines are repeated instead of walking them again.
-void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules,
-              std::vector<std::string>& protocol, MoveOutcome& outcome) {
+void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& rules, std::vector<std::string>& protocol,
+              MoveOutcome& outcome) {
+  const NodeHandle holding = model.First();
+  const NodeHandle end = AfterSubtree(model, holding);
+  // A holding place without computers has nothing to place: the employees of the
+  // whole tree need not be gathered.
+  bool any_computer = false;
+  for (NodeHandle n = model.Next(holding); n != kNoNode && n != end && !any_computer; n = model.Next(n)) {
+    any_computer = model.IsComputer(n);
+  }
+  if (!any_computer) return;
   std::vector<NodeHandle> employees;
   for (NodeHandle n : model.PreOrder()) {
     if (model.Kind(n) == kKindEmployee) employees.push_back(n);
@@ -292,8 +319,6 @@ void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& ru
     }
     return it->second;
   };
-  const NodeHandle holding = model.First();
-  const NodeHandle end = AfterSubtree(model, holding);
   std::vector<std::string> failures;
   NodeHandle node = model.Next(holding);
   while (node != kNoNode && node != end) {
@@ -347,8 +372,9 @@ MoveOutcome MoveData(TreeModel& model, const DeviceRows& rows, PlacementRules& r
 
 MoveOutcome MoveData(TreeModel& model, console::archive::ArchiveTable& device, PlacementRules& rules,
                      console::archive::Questions& questions, std::vector<std::string>& protocol) {
+  // The rules read six names of a computer's some five hundred rows: only those rows are decoded.
   return MoveData(
-      model, [&device](const std::string& mac) { return device.Rows(mac); }, rules, questions, protocol);
+      model, [&device](const std::string& mac) { return PlacementRows(device, mac); }, rules, questions, protocol);
 }
 
 MoveCommandOutcome MoveCommand(TreeModel& model, const DeviceRows& rows, PlacementRules& rules,

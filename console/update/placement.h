@@ -86,6 +86,13 @@ std::string BuildPattern(const CollectedValues& values, const PlacementRules& ru
 // The computer-name check of the rule: true when the candidate may be placed.
 bool PassesNameCheck(const CollectedValues& values, const PlacementRules& rules);
 
+// Whether a row of this NAME (as the table keeps it) is one CollectValues reads.
+bool IsPlacementName(std::string_view name);
+// The rows of a computer that CollectValues reads, from the table without decoding the
+// others (the names are plain ASCII); a computer that has rows but none of these gives
+// one row of empty fields, so that it still counts as having rows.
+std::vector<console::archive::TableRow> PlacementRows(console::archive::ArchiveTable& device, const std::string& mac);
+
 // The device rows of a MAC, as ArchiveTable::Rows gives them.
 using DeviceRows = std::function<std::vector<console::archive::TableRow>(const std::string& mac)>;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "console/archive/tables.h"
@@ -12,6 +13,7 @@
 #include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
 #include "platform/api/folder_files.h"
+#include "platform/api/scratch_copy.h"
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
@@ -185,6 +187,7 @@ StartResult TUpdateInf::Start() {
 Status TUpdateInf::StartUpdate() {
   state_ = UpdateState::kRunning;
   protocol_.clear();
+  placement_rows_.clear();
   progress_state_ = {};
   protocol_.push_back(Ru("Ход обновления данных :"));
   protocol_.push_back(T(4303, "Проверка текущих баз данных..."));
@@ -246,7 +249,12 @@ Status TUpdateInf::StartUpdate() {
     PlacementRules rules = PlacementRules::FromSettings(core_.settings().values().new_comp_distrib);
     MoveOutcome moved;
     archive::tree::RecordPlacement(core_.store(), core_.model(), [&] {
-      moved = MoveData(core_.model(), core_.tables().device(), rules, questions_, protocol_);
+      archive::ArchiveTable& device = core_.tables().device();
+      const DeviceRows rows = [&](const std::string& mac) {
+        const auto known = placement_rows_.find(mac);
+        return known != placement_rows_.end() ? known->second : PlacementRows(device, mac);
+      };
+      moved = MoveData(core_.model(), rows, rules, questions_, protocol_);
     });
     counters_.placed = moved.placed;
     Report();
@@ -261,6 +269,22 @@ Status TUpdateInf::StartUpdate() {
   return status;
 }
 
+namespace {
+
+// Deleted rows cost only room; a pack rewrites the whole table. It runs once they make
+// up a quarter of the rows, or 256 MiB of a table too large for a quarter to come soon,
+// so a daily update in which a few computers change does not rewrite the table daily.
+constexpr std::uint64_t kPackFraction = 4;
+constexpr std::uint64_t kPackDeletedBytes = std::uint64_t{256} << 20;
+
+}  // namespace
+
+bool TUpdateInf::PackWorthIt(const archive::dbf::DbfTable& table) {
+  const std::uint64_t deleted = table.DeletedRowsSeen();
+  if (deleted == 0) return false;
+  return deleted * kPackFraction >= table.RecordCount() || deleted * table.header().record_length >= kPackDeletedBytes;
+}
+
 Status TUpdateInf::PackDevice() {
   archive::ArchiveTable& device = core_.tables().device();
   auto failed = [&](const Error& error) -> Status {
@@ -269,6 +293,7 @@ Status TUpdateInf::PackDevice() {
   };
   if (!device.IsOpen()) return failed(Error{"Table is not open", device.path()});
   if (device.read_only()) return failed(Error{"Table is read-only", device.path()});
+  if (!PackWorthIt(*device.table())) return {};
   if (device.table()->exclusive()) {
     if (Status s = device.table()->Pack(); !s) return failed(s.error());
     return {};
@@ -348,16 +373,19 @@ void TUpdateInf::MoveToTempDir(bool copy, const std::vector<std::string>& files)
   for (const std::string& name : files) {
     if (!IsPlainName(name)) continue;
     const std::string target = work + name;
+    // A removal is tried at once: the look before it would cost as much.
     if (!copy) {
-      if (platform::FileExists(target)) (void)platform::RemoveFile(target);
+      (void)platform::RemoveFile(target);
       continue;
     }
-    if (platform::FileExists(target) && !platform::RemoveFile(target)) {
+    if (!platform::RemoveFile(target) && platform::FileExists(target)) {
       const std::string line = T(4306, "Ошибка удаления файла ") + name + Translate(4307, Ru(" во временном каталоге"));
       protocol_.push_back(line);
       Log(line);
     }
-    if (const shared::Status copied = platform::CopyFile(source + name, target); !copied) {
+    // The copy is a snapshot this run reads once and deletes, the original staying in
+    // the collection folder: it need not reach the disk, so no flush and no rename.
+    if (const shared::Status copied = platform::CopyScratchFile(source + name, target); !copied) {
       Log(T(4308, "Ошибка копирования файла ") + name + Translate(4307, Ru(" во временный каталог")) + ": " +
           copied.error().message);
     }
@@ -395,17 +423,91 @@ void TUpdateInf::ReadIniSection(util::TuxIniFile& file, const std::string& mac, 
   }
 }
 
+namespace {
+
+std::vector<std::string_view> RowValues(const std::string& mac, std::span<const DeviceRow> rows) {
+  std::vector<std::string_view> values;
+  values.reserve(rows.size() * 4);
+  for (const DeviceRow& row : rows) {
+    values.insert(values.end(), {mac, row.group, std::string_view(row.name).substr(0, archive::kNameWidth), row.text});
+  }
+  return values;
+}
+
+}  // namespace
+
+shared::Result<bool> TUpdateInf::KeepRows(const std::string& mac, const archive::ArchiveTable::ComputerRows& old_rows,
+                                          size_t dropped, const std::vector<DeviceRow>& rows) {
+  archive::ArchiveTable& device = core_.tables().device();
+  archive::dbf::DbfTable* table = device.table();
+  // Rows of an older generation go only with a rewrite; errors are the rewrite's to report.
+  if (table == nullptr || device.read_only() || old_rows.recnos.empty() || !old_rows.stale.empty()) return false;
+  if (rows.empty() || dropped > old_rows.journal.size()) return false;
+  const size_t length = table->header().record_length;
+  const size_t stored_rows = old_rows.recnos.size();
+  if (old_rows.raw.size() != stored_rows * length || stored_rows - dropped + 1 != rows.size()) return false;
+  // A rewrite would write every row but the new journal entry afresh; where those
+  // records equal, byte for byte, the stored rows less the journal entries the trimming
+  // drops, the rewrite would change nothing any reader can see but the rows' places.
+  std::vector<std::uint32_t> dropped_recnos;
+  for (size_t i = 0; i < dropped; ++i) dropped_recnos.push_back(old_rows.journal[i].recno);
+  std::sort(dropped_recnos.begin(), dropped_recnos.end());
+  std::vector<std::string_view> stored;
+  stored.reserve(stored_rows - dropped);
+  for (size_t i = 0; i < stored_rows; ++i) {
+    if (std::binary_search(dropped_recnos.begin(), dropped_recnos.end(), old_rows.recnos[i])) continue;
+    stored.push_back(std::string_view(old_rows.raw).substr(i * length, length));
+  }
+  const std::span<const DeviceRow> carried(rows.data(), rows.size() - 1);
+  const std::string fresh_records = table->EncodeRows(RowValues(mac, carried), 4);
+  std::vector<std::string_view> fresh;
+  fresh.reserve(carried.size());
+  for (size_t at = 0; at + length <= fresh_records.size(); at += length) {
+    fresh.push_back(std::string_view(fresh_records).substr(at, length));
+  }
+  if (fresh.size() != stored.size()) return false;
+  // Stored in the order they were written, the rows mostly compare equal as they stand.
+  if (stored != fresh) {
+    std::sort(stored.begin(), stored.end());
+    std::sort(fresh.begin(), fresh.end());
+    if (stored != fresh) return false;
+  }
+  // The entry first, then the marks: a death in between leaves the computer its rows
+  // and a journal longer by the entries the next trimming drops.
+  if (Status s = table->AppendMany(RowValues(mac, std::span<const DeviceRow>(&rows.back(), 1)), 4); !s) {
+    return s.error();
+  }
+  platform::CrashPoint("update.kept.after_append");
+  if (Status s = table->DeleteMany(dropped_recnos); !s) return s.error();
+  platform::CrashPoint("update.kept.after_delete");
+  return true;
+}
+
+void TUpdateInf::RememberPlacementRows(const std::string& mac, const std::vector<DeviceRow>& rows) {
+  archive::dbf::DbfTable* table = core_.tables().device().table();
+  if (table == nullptr) return;
+  const int group = table->FieldIndex("GROUP");
+  const int name = table->FieldIndex("NAME");
+  const int text = table->FieldIndex("TEXT");
+  std::vector<TableRow>& known = placement_rows_[mac];
+  known.clear();
+  for (const DeviceRow& row : rows) {
+    // The names the placement reads are plain ASCII: a cut of the name tells them.
+    if (!IsPlacementName(std::string_view(row.name).substr(0, archive::kNameWidth))) continue;
+    const std::string stored_name = table->StoredValue(row.name, name);
+    if (!IsPlacementName(stored_name)) continue;
+    known.push_back({0, mac, table->StoredValue(row.group, group), stored_name, table->StoredValue(row.text, text)});
+  }
+  if (known.empty()) known.push_back({0, mac, "", "", ""});
+}
+
 Status TUpdateInf::ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
                                const std::vector<DeviceRow>& rows) {
   archive::ArchiveTable& device = core_.tables().device();
   archive::dbf::DbfTable* table = device.table();
   if (table == nullptr) return Error{"Table is not open", device.path()};
   if (device.read_only()) return Error{"Table is read-only", device.path()};
-  std::vector<std::string_view> values;
-  values.reserve(rows.size() * 4);
-  for (const DeviceRow& row : rows) {
-    values.insert(values.end(), {mac, row.group, std::string_view(row.name).substr(0, archive::kNameWidth), row.text});
-  }
+  const std::vector<std::string_view> values = RowValues(mac, rows);
   // The new rows are in and counted before the old ones are marked: at every moment
   // the computer has a whole generation of rows, and with it its journal, which lives
   // nowhere else. A failed append leaves the old rows as they were; a death after it
@@ -474,7 +576,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     archive::ArchiveTable& device = core_.tables().device();
     // The rows an interrupted load left of an older generation go with the rest of the
     // old rows; only their journal entries stay out of the journal carried over.
-    const archive::ArchiveTable::ComputerRows old_rows = device.RowsOfComputer(mac);
+    const archive::ArchiveTable::ComputerRows old_rows = device.RowsOfComputer(mac, true);
     if (!old_rows.stale.empty()) core_.tables().LogStaleGeneration(mac, old_rows.stale.size());
     std::vector<std::string> journal;
     for (const TableRow& row : old_rows.journal) journal.push_back(row.name + ";" + row.text);
@@ -504,9 +606,11 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
         if (Contains(lines[i], "ATTENTION")) rows.push_back({"Attention", "Att_" + std::to_string(i), lines[i]});
       }
     }
+    size_t dropped = 0;  // the oldest journal entries the trimming leaves out
     if (options_.trim_journal) {
       const size_t keep = static_cast<size_t>(std::clamp(options_.keep_entries, 0, 99));
-      if (journal.size() > keep) journal.erase(journal.begin(), journal.end() - static_cast<std::ptrdiff_t>(keep));
+      if (journal.size() > keep) dropped = journal.size() - keep;
+      journal.erase(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(dropped));
     }
     for (const std::string& entry : journal) {
       const size_t semicolon = entry.find(';');
@@ -516,11 +620,15 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
         T(1069, "Загружено ") + core_.current_user() + Translate(4320, Ru(" из ")) + current_folder_;
     rows.push_back({archive::kConfigLogGroup,
                     shared::text::ShortDateLongTime(clock_.Now(), shared::text::DateTimeFormats{}), loaded});
-    if (Status status = ReplaceRows(mac, old_rows.recnos, rows); !status) {
+    auto kept = KeepRows(mac, old_rows, dropped, rows);
+    Status status = kept ? Status{} : Status{kept.error()};
+    if (kept && !*kept) status = ReplaceRows(mac, old_rows.recnos, rows);
+    if (!status) {
       Report();
       return status;
     }
     Log(loaded + " " + mac);
+    RememberPlacementRows(mac, rows);
 
     if (known.insert(mac).second) {
       // The name is made of the file's values; a tab in it would shift the node's level in struct.

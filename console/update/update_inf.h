@@ -17,9 +17,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/archive/console_core.h"
+#include "console/archive/tables.h"
 #include "console/archive/tree/tree_model.h"
 #include "console/update/foreign_format.h"
 #include "console/update/mac_vendor_list.h"
@@ -141,6 +143,11 @@ class TUpdateInf {
   std::string UpdateLogPath() const;
 
  private:
+  // Appends only the new journal entry (and marks the entries the trimming drops) when
+  // the rows a rewrite would write equal the stored ones; false when they do not.
+  shared::Result<bool> KeepRows(const std::string& mac, const archive::ArchiveTable::ComputerRows& old_rows,
+                                size_t dropped, const std::vector<DeviceRow>& rows);
+  void RememberPlacementRows(const std::string& mac, const std::vector<DeviceRow>& rows);
   shared::Status ReplaceRows(const std::string& mac, const std::vector<std::uint32_t>& old_recnos,
                              const std::vector<DeviceRow>& rows);
   ForeignFormatContext ConversionContext();
@@ -149,7 +156,9 @@ class TUpdateInf {
                                                                       const ForeignFormatContext& context);
   void Log(const std::string& message);
   void Report();
-  // Packs the device table; a failure is logged and returned.
+  // Whether the deleted rows the table knows of are worth a pack's rewrite.
+  static bool PackWorthIt(const archive::dbf::DbfTable& table);
+  // Packs the device table when its deleted rows are worth it; a failure is logged and returned.
   shared::Status PackDevice();
 
   archive::ConsoleCore& core_;
@@ -166,6 +175,9 @@ class TUpdateInf {
   std::unique_ptr<MacVendorList> vendors_;
   // The conversion's running index and section live as long as the update does.
   ConversionState conversion_;
+  // The rows the placement reads of each computer this run loaded, as the table now
+  // holds them: the placement need not read the table again for them.
+  std::unordered_map<std::string, std::vector<archive::TableRow>> placement_rows_;
 };
 
 }  // namespace console::update

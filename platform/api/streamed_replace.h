@@ -28,6 +28,10 @@ class StreamedReplacement {
 
   // Appends the piece to what is written so far.
   shared::Status Write(std::string_view piece);
+  // Appends up to `length` bytes from `offset` of an open file, given by the backend's
+  // handle of it, copied inside the system where it can (no pass through our memory);
+  // the bytes copied, fewer when the file ends first.
+  shared::Result<std::uint64_t> WriteFrom(std::intptr_t source, std::uint64_t offset, std::uint64_t length);
   // Overwrites bytes written before (a header whose counts are known only at the end).
   shared::Status WriteAt(std::uint64_t offset, std::string_view bytes);
   // Flushes the new content and puts it under the path. After a failure the old file

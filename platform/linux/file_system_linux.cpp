@@ -24,8 +24,8 @@ using shared::Error;
 using linux_io::WriteAll;
 
 constexpr off_t kMaxReadSize = 512L * 1024 * 1024;
-// Large enough for copies at the disk's speed, small enough that a copy of any size
-// runs in bounded memory.
+// A copy's step between two looks at a kill (the pieces pass through the kernel; the
+// fallback's buffer is a megabyte, so a copy of any size runs in bounded memory).
 constexpr off_t kCopyPiece = 1024 * 1024;
 
 std::string Native(const std::string& path) { return shared::text::Cp1251ToUtf8(path); }
@@ -177,21 +177,15 @@ Status CopyFile(const std::string& from, const std::string& to, CopyTime time) {
   (void)::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto target = StreamedReplacement::Begin(to);
   if (!target.ok()) return target.error();
-  const std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
   // The length the file had at the start: a file that another console keeps appending
-  // to (the shared work log) is not followed for ever.
+  // to (the shared work log) is not followed for ever. The pieces are copied by the
+  // kernel, never through our memory: a copy of a table of a gigabyte costs a fraction.
   for (off_t offset = 0; offset < st.st_size;) {
-    const size_t wanted = static_cast<size_t>(std::min<off_t>(st.st_size - offset, kCopyPiece));
-    const ssize_t n = ::pread(in.fd, buffer.get(), wanted, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("Cannot read file", from);
-    }
-    if (n == 0) break;
-    if (Status written = target->Write(std::string_view(buffer.get(), static_cast<size_t>(n))); !written) {
-      return written;
-    }
-    offset += n;
+    const auto wanted = static_cast<std::uint64_t>(std::min<off_t>(st.st_size - offset, kCopyPiece));
+    auto n = target->WriteFrom(in.fd, static_cast<std::uint64_t>(offset), wanted);
+    if (!n.ok()) return n.error();
+    if (*n == 0) break;
+    offset += static_cast<off_t>(*n);
     CrashPoint("copy.after_piece");
   }
   if (Status committed = target->Commit(); !committed) return committed;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -95,6 +96,43 @@ Status StreamedReplacement::Write(std::string_view piece) {
   if (handle_ < 0) return Error{"Replacement is finished", path_};
   if (!WriteAll(static_cast<int>(handle_), piece)) return SystemError("Cannot write file", path_);
   return Status::Ok();
+}
+
+shared::Result<std::uint64_t> StreamedReplacement::WriteFrom(std::intptr_t source, std::uint64_t offset,
+                                                             std::uint64_t length) {
+  if (handle_ < 0) return Error{"Replacement is finished", path_};
+  const int in = static_cast<int>(source);
+  const int out = static_cast<int>(handle_);
+  std::uint64_t done = 0;
+  while (done < length) {
+    off_t from = static_cast<off_t>(offset + done);
+    const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(length - done), 0);
+    if (n > 0) {
+      done += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return done;
+    if (errno == EINTR) continue;
+    // Files the kernel cannot copy between (other file systems on old kernels) go
+    // through a buffer.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return SystemError("Cannot write file", path_);
+    }
+    std::vector<char> buffer(static_cast<size_t>(std::min<std::uint64_t>(length - done, 1 << 20)));
+    while (done < length) {
+      const size_t wanted = static_cast<size_t>(std::min<std::uint64_t>(length - done, buffer.size()));
+      const ssize_t r = ::pread(in, buffer.data(), wanted, static_cast<off_t>(offset + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return SystemError("Cannot read file", path_);
+      if (r == 0) break;
+      if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(r)))) {
+        return SystemError("Cannot write file", path_);
+      }
+      done += static_cast<std::uint64_t>(r);
+    }
+    return done;
+  }
+  return done;
 }
 
 Status StreamedReplacement::WriteAt(std::uint64_t offset, std::string_view bytes) {

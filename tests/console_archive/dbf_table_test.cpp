@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,36 @@ TEST_F(DbfTableFile, ClearProductionIndexFlagTouchesOnlyByte28) {
 TEST(DbfMdxPath, ReplacesTheExtensionOfTheTable) {
   EXPECT_EQ(MdxPathOf("/base/device.dbf"), "/base/device.MDX");
   EXPECT_EQ(MdxPathOf("/base.d/device"), "/base.d/device.MDX");
+}
+
+TEST(RowList, GivesEveryRowOnceInOrderWhateverOrderTheyCameIn) {
+  struct Case {
+    std::string name;
+    std::vector<std::uint32_t> added;
+    size_t runs;
+  };
+  const std::vector<Case> cases = {
+      {"one load", {5, 6, 7, 8}, 1},
+      {"loads with journal rows between", {1, 2, 3, 10, 20, 21}, 3},
+      {"a gap filled joins two runs", {1, 2, 4, 5, 3}, 1},
+      {"before the first, joining it", {7, 8, 6, 5}, 1},
+      {"before the first, apart", {7, 8, 2}, 2},
+      {"inside a gap, apart from both", {1, 9, 5}, 3},
+      {"just after a run, before another", {1, 2, 9, 3}, 2},
+      {"the same rows twice", {4, 5, 6, 5, 4, 6}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowList list;
+    for (std::uint32_t recno : c.added) list.Add(recno);
+    std::vector<std::uint32_t> expected = c.added;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(list.All(), expected);
+    ASSERT_EQ(list.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list[i], expected[i]);
+    EXPECT_EQ(list.runs().size(), c.runs);
+  }
 }
 
 }  // namespace

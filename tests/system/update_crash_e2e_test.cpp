@@ -148,6 +148,13 @@ std::vector<test_support::fleet::FleetFile> Fleet(unsigned seed) {
   return test_support::fleet::MakeFleet(options);
 }
 
+// The same computers with one row more each: a reload of these rewrites every computer.
+constexpr char kChangedGroup[] = "Changed_Later";
+std::vector<test_support::fleet::FleetFile> Changed(std::vector<test_support::fleet::FleetFile> fleet) {
+  for (auto& file : fleet) file.content += std::string("[") + kChangedGroup + "]\r\nAdded=New value\r\n";
+  return fleet;
+}
+
 std::vector<Row> WithoutJournal(const std::vector<Row>& rows) {
   std::vector<Row> kept;
   for (const Row& row : rows) {
@@ -155,6 +162,12 @@ std::vector<Row> WithoutJournal(const std::vector<Row>& rows) {
   }
   std::sort(kept.begin(), kept.end());
   return kept;
+}
+
+// What the changed file of a computer gives, the rows of its first load known.
+std::vector<Row> ChangedRows(std::vector<Row> rows) {
+  rows.emplace_back(kChangedGroup, "Added", "New value");
+  return WithoutJournal(rows);
 }
 
 std::vector<std::string> Journal(const std::vector<Row>& rows) {
@@ -188,11 +201,11 @@ TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
   const auto fleet = Fleet(11);
   TempDir data_dir;
   const std::string data = data_dir.path().string() + "/DATA";
-  test_support::fleet::WriteFleet(data, fleet);
   const std::string loaded = "Загружено " + shared::text::Cp1251ToUtf8(ThisUser()) + " из " + data;
 
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.point);
+    test_support::fleet::WriteFleet(data, fleet);
     Archive archive;
     const auto first = archive.Ordla({"update", "--no-workdir", data});
     ASSERT_EQ(first.status, 0) << first.output << archive.Errors();
@@ -200,6 +213,8 @@ TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
     std::vector<std::string> macs;
     for (const auto& file : fleet) macs.push_back(file.mac);
     archive.AddJournalEntries(macs);
+    // Every computer changed: the reload rewrites the rows of each.
+    test_support::fleet::WriteFleet(data, Changed(fleet));
 
     const auto killed = archive.Ordla({"update", "--no-workdir", data}, std::string("INVENTORY_CRASH_AT=") + c.point);
     ASSERT_TRUE(killed.status == 137 || killed.status == -1) << killed.status << killed.output << archive.Errors();
@@ -216,7 +231,7 @@ TEST(UpdateCrash, KilledReloadOrPackLosesNoComputerNoRowAndNoJournalEntry) {
       SCOPED_TRACE(mac);
       ASSERT_EQ(view.rows.count(mac), 1u);
       const std::vector<Row>& rows = view.rows.at(mac);
-      EXPECT_EQ(WithoutJournal(rows), WithoutJournal(loaded_once.rows.at(mac))) << "every row once";
+      EXPECT_EQ(WithoutJournal(rows), ChangedRows(loaded_once.rows.at(mac))) << "every row once";
       const std::vector<std::string> journal = Journal(rows);
       const std::vector<std::string> three = {loaded, "Замена диска " + mac, loaded, loaded};
       const std::vector<std::string> two = {loaded, "Замена диска " + mac, loaded};
@@ -237,6 +252,7 @@ TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
   Archive archive;
   ASSERT_EQ(archive.Ordla({"update", "--no-workdir", data}).status, 0) << archive.Errors();
   const TableView once = archive.Read();
+  test_support::fleet::WriteFleet(data, Changed(fleet));
   ASSERT_NE(archive.Ordla({"update", "--no-workdir", data}, "INVENTORY_CRASH_AT=update.after_append:3").status, 0);
   const auto files_of = [](const std::vector<Row>& rows) {
     return std::count_if(rows.begin(), rows.end(), [](const Row& r) { return std::get<0>(r) == "File_Name"; });
@@ -250,11 +266,19 @@ TEST(UpdateCrash, NextOpenResolvesTheTwoGenerationsOfAKilledReload) {
   ASSERT_EQ(place.status, 0) << place.output << archive.Errors();
   EXPECT_TRUE(Contains(archive.WorkLog(), "Прерванная загрузка компьютера ")) << archive.WorkLog();
   const TableView view = archive.Read();
+  int changed = 0;
   for (const auto& file : fleet) {
     SCOPED_TRACE(file.mac);
     EXPECT_EQ(files_of(view.rows.at(file.mac)), 1);
-    EXPECT_EQ(WithoutJournal(view.rows.at(file.mac)), WithoutJournal(once.rows.at(file.mac)));
+    const std::vector<Row> rows = WithoutJournal(view.rows.at(file.mac));
+    // The killed run's third computer keeps its newer generation.
+    if (rows == ChangedRows(once.rows.at(file.mac))) {
+      ++changed;
+    } else {
+      EXPECT_EQ(rows, WithoutJournal(once.rows.at(file.mac)));
+    }
   }
+  EXPECT_EQ(changed, 3);
 }
 
 TEST(UpdateCrash, NextOpenCutsTheRowsAKilledAppendLeftPastTheCount) {
@@ -324,6 +348,7 @@ TEST(UpdateCrash, PackThatRunsOutOfRoomIsReportedAndFailsTheRun) {
   Archive archive;
   ASSERT_EQ(archive.Ordla({"update", "--no-workdir", data}).status, 0) << archive.Errors();
   // A run killed before its pack leaves the old rows of every computer to pack away.
+  test_support::fleet::WriteFleet(data, Changed(fleet));
   const auto killed = archive.Ordla({"update", "--no-workdir", data}, "INVENTORY_CRASH_AT=table.pack.before_commit");
   ASSERT_NE(killed.status, 0);
   const TableView unpacked = archive.Read();

@@ -310,11 +310,13 @@ Status DbfTable::RefreshLocked() {
   header_.production_index = raw[kProductionIndexOffset];
   // A writer that died between writing rows and the count, or a file cut short, must
   // still open: only whole rows that the count announces are taken.
-  const std::uint64_t whole = *size > header_.header_length ? (*size - header_.header_length) / header_.record_length : 0;
+  const std::uint64_t whole =
+      *size > header_.header_length ? (*size - header_.header_length) / header_.record_length : 0;
   const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(header_.record_count, whole));
   if (count < count_) {
     index_.clear();
     count_ = 0;
+    deleted_seen_ = 0;
     eof_ = true;
   }
   const std::uint32_t first = count_;
@@ -328,7 +330,7 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string buffer;
   std::string last_key;
-  std::vector<std::uint32_t>* last_rows = nullptr;
+  RowList* last_rows = nullptr;
   for (std::uint32_t recno = first; recno < count_;) {
     const size_t rows = std::min<size_t>(per_chunk, count_ - recno);
     buffer.resize(rows * length);
@@ -337,14 +339,17 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
     const size_t got = *n / length;
     for (size_t i = 0; i < got; ++i) {
       const std::string_view raw(buffer.data() + i * length, length);
-      if (raw[0] == '*') continue;
+      if (raw[0] == '*') {
+        ++deleted_seen_;
+        continue;
+      }
       const std::string_view key = KeyViewOf(raw);
       // The rows of one computer stand together: most rows need no search of the map.
       if (last_rows == nullptr || key != last_key) {
         last_key.assign(key);
         last_rows = &index_[last_key];
       }
-      AddToRows(*last_rows, recno + static_cast<std::uint32_t>(i));
+      last_rows->Add(recno + static_cast<std::uint32_t>(i));
       if (watch_ != nullptr) {
         std::string_view value = raw.substr(offsets_[watch_field_], static_cast<size_t>(fields_[watch_field_].width));
         while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.remove_suffix(1);
@@ -360,15 +365,58 @@ Status DbfTable::IngestFrom(std::uint32_t first) {
   return {};
 }
 
-void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) { AddToRows(index_[key], recno); }
+void DbfTable::AddToIndex(const std::string& key, std::uint32_t recno) { index_[key].Add(recno); }
 
-void DbfTable::AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno) {
-  if (rows.empty() || rows.back() < recno) {
-    rows.push_back(recno);
+void RowList::Add(std::uint32_t recno) {
+  if (runs_.empty() || recno > runs_.back().first + runs_.back().count) {
+    runs_.push_back({recno, 1});
+    ++size_;
     return;
   }
-  auto at = std::lower_bound(rows.begin(), rows.end(), recno);
-  if (at == rows.end() || *at != recno) rows.insert(at, recno);
+  if (recno == runs_.back().first + runs_.back().count) {
+    ++runs_.back().count;
+    ++size_;
+    return;
+  }
+  auto next = std::upper_bound(runs_.begin(), runs_.end(), recno,
+                               [](std::uint32_t r, const Run& run) { return r < run.first; });
+  if (next != runs_.begin()) {
+    Run& before = *(next - 1);
+    if (recno < before.first + before.count) return;
+    if (recno == before.first + before.count) {
+      ++before.count;
+      ++size_;
+      if (next != runs_.end() && next->first == recno + 1) {
+        before.count += next->count;
+        runs_.erase(next);
+      }
+      return;
+    }
+  }
+  ++size_;
+  if (next != runs_.end() && next->first == recno + 1) {
+    --next->first;
+    ++next->count;
+    return;
+  }
+  runs_.insert(next, {recno, 1});
+}
+
+std::uint32_t RowList::operator[](size_t position) const {
+  for (const Run& run : runs_) {
+    if (position < run.count) return run.first + static_cast<std::uint32_t>(position);
+    position -= run.count;
+  }
+  return 0;
+}
+
+std::vector<std::uint32_t> RowList::All() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(size_);
+  for (const Run& run : runs_) {
+    for (std::uint32_t i = 0; i < run.count; ++i) out.push_back(run.first + i);
+  }
+  return out;
 }
 
 std::string DbfTable::KeyOf(std::string_view raw) const { return std::string(KeyViewOf(raw)); }
@@ -576,15 +624,8 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
   // The buffer keeps its memory from row set to row set: a fresh one of this size
   // would come from the system and be faulted in page by page every time.
   std::string& out = write_buffer_;
-  const size_t length = header_.record_length;
-  // Blank rows first: encoding then only fills in the values, most of a row being padding.
-  out.assign(row_count * length + 1, ' ');
-  out.back() = static_cast<char>(kEndOfFile);
-  for (size_t row = 0; row < row_count; ++row) {
-    char* record = out.data() + row * length;
-    for (size_t i = 0; i < per_row; ++i)
-      EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
-  }
+  EncodeRowsInto(out, values, per_row);
+  out.push_back(static_cast<char>(kEndOfFile));
   const std::uint32_t first = count_;
   const auto added = static_cast<std::uint32_t>(row_count);
   Status wrote = file_.WriteAt(header_.header_length + std::uint64_t{first} * header_.record_length, out);
@@ -602,7 +643,7 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
   if (key_field_ >= 0) {
     // The rows of one computer share their key: most rows need no search of the map.
     std::string_view last_key;
-    std::vector<std::uint32_t>* last_rows = nullptr;
+    RowList* last_rows = nullptr;
     for (size_t row = 0; row < row_count; ++row) {
       const std::string_view key =
           KeyViewOf(std::string_view(out).substr(row * header_.record_length, header_.record_length));
@@ -610,10 +651,35 @@ Status DbfTable::AppendMany(std::span<const std::string_view> values, size_t per
         last_key = key;
         last_rows = &index_[std::string(key)];
       }
-      AddToRows(*last_rows, first + static_cast<std::uint32_t>(row));
+      last_rows->Add(first + static_cast<std::uint32_t>(row));
     }
   }
   return {};
+}
+
+void DbfTable::EncodeRowsInto(std::string& out, std::span<const std::string_view> values, size_t per_row) const {
+  const size_t row_count = per_row == 0 ? 0 : values.size() / per_row;
+  const size_t length = header_.record_length;
+  // Blank rows first: encoding then only fills in the values, most of a row being padding.
+  out.assign(row_count * length, ' ');
+  for (size_t row = 0; row < row_count; ++row) {
+    char* record = out.data() + row * length;
+    for (size_t i = 0; i < per_row && i < fields_.size(); ++i)
+      EncodeInto(record + offsets_[i], values[row * per_row + i], static_cast<int>(i));
+  }
+}
+
+std::string DbfTable::StoredValue(std::string_view value, int field) const {
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return {};
+  std::string raw(static_cast<size_t>(fields_[static_cast<size_t>(field)].width), ' ');
+  EncodeInto(raw.data(), value, field);
+  return shared::text::Cp866ToCp1251(TrimRight(raw));
+}
+
+std::string DbfTable::EncodeRows(std::span<const std::string_view> values, size_t per_row) const {
+  std::string out;
+  EncodeRowsInto(out, values, per_row);
+  return out;
 }
 
 Status DbfTable::Replace(std::uint32_t recno, int field, std::string_view value) {
@@ -641,6 +707,7 @@ Status DbfTable::Delete(std::uint32_t recno) {
   if (Status s = RefreshLocked(); !s) return s;
   if (recno >= count_) return Error{"No row " + std::to_string(recno + 1), path()};
   if (Status s = file_.WriteAt(header_.header_length + std::uint64_t{recno} * header_.record_length, "*"); !s) return s;
+  ++deleted_seen_;
   if (Status s = WriteCountLocked(count_); !s) return s;
   if (!eof_ && current_.recno == recno) current_.deleted = true;
   return {};
@@ -666,27 +733,27 @@ Status DbfTable::ForRowsOfKey(std::string_view key, const std::function<void(std
   const std::string wanted = TrimRight(Encode(key, key_field_));
   const auto it = index_.find(wanted);
   if (it == index_.end()) return {};
-  const std::vector<std::uint32_t>& recnos = it->second;
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string& buffer = read_buffer_;
   // Rows appended together stand together in the file: each run is one read.
-  for (size_t i = 0; i < recnos.size();) {
-    size_t j = i + 1;
-    while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1 && j - i < per_chunk) ++j;
-    const std::uint32_t first = recnos[i];
-    const size_t wanted_rows = first < count_ ? std::min<size_t>(j - i, count_ - first) : 0;
-    buffer.resize(wanted_rows * length);
-    size_t got = 0;
-    if (wanted_rows > 0) {
-      auto n = file_.ReadAt(header_.header_length + std::uint64_t{first} * length, buffer.data(), buffer.size());
-      if (n) got = *n / length;
+  for (const RowList::Run& run : it->second.runs()) {
+    for (std::uint32_t done = 0; done < run.count;) {
+      const std::uint32_t first = run.first + done;
+      const size_t rows = std::min<size_t>(per_chunk, run.count - done);
+      done += static_cast<std::uint32_t>(rows);
+      const size_t wanted_rows = first < count_ ? std::min<size_t>(rows, count_ - first) : 0;
+      buffer.resize(wanted_rows * length);
+      size_t got = 0;
+      if (wanted_rows > 0) {
+        auto n = file_.ReadAt(header_.header_length + std::uint64_t{first} * length, buffer.data(), buffer.size());
+        if (n) got = *n / length;
+      }
+      for (size_t k = 0; k < got; ++k) {
+        const std::string_view raw(buffer.data() + k * length, length);
+        if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
+      }
     }
-    for (size_t k = 0; k < got; ++k) {
-      const std::string_view raw(buffer.data() + k * length, length);
-      if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
-    }
-    i = j;
   }
   return {};
 }
@@ -704,13 +771,16 @@ Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int 
 }
 
 Result<DbfTable::KeyRows> DbfTable::RowsOfKeyMatching(std::string_view key, int field,
-                                                      std::span<const std::string_view> ascii_parts) {
+                                                      std::span<const std::string_view> ascii_parts,
+                                                      std::string* raw_rows) {
   KeyRows out;
+  if (raw_rows != nullptr) raw_rows->clear();
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) return out;
   const size_t offset = offsets_[static_cast<size_t>(field)];
   const auto width = static_cast<size_t>(fields_[static_cast<size_t>(field)].width);
   const Status s = ForRowsOfKey(key, [&](std::uint32_t recno, std::string_view raw) {
     out.recnos.push_back(recno);
+    if (raw_rows != nullptr) raw_rows->append(raw);
     const std::string_view value = raw.substr(offset, width);
     if (std::any_of(ascii_parts.begin(), ascii_parts.end(),
                     [&](std::string_view part) { return value.find(part) != std::string_view::npos; }))
@@ -726,8 +796,11 @@ void DbfTable::HideRows(std::string_view key, const std::vector<std::uint32_t>& 
   if (key_field_ < 0) return;
   const auto it = index_.find(TrimRight(Encode(key, key_field_)));
   if (it == index_.end()) return;
-  std::erase_if(it->second,
-                [&](std::uint32_t recno) { return std::find(recnos.begin(), recnos.end(), recno) != recnos.end(); });
+  RowList kept;
+  for (std::uint32_t recno : it->second.All()) {
+    if (std::find(recnos.begin(), recnos.end(), recno) == recnos.end()) kept.Add(recno);
+  }
+  it->second = std::move(kept);
   eof_ = true;
   current_ = Record{};
 }
@@ -745,26 +818,22 @@ Status DbfTable::SetMarks(const std::vector<std::uint32_t>& recnos, char mark) {
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   if (sorted.back() >= count_) return Error{"No row " + std::to_string(sorted.back() + 1), path()};
   const size_t length = header_.record_length;
-  const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
-  std::string buffer;
-  // The marks of adjacent rows are a record length apart: a run of rows is read,
-  // marked and written back whole, one write instead of one per row.
+  // A mark is one byte: only that byte is written, never the row around it. A run of
+  // adjacent rows (one load's rows) is one step for a crash to fall between.
   for (size_t i = 0; i < sorted.size();) {
     size_t j = i + 1;
-    while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1 && j - i < per_chunk) ++j;
-    const std::uint64_t at = header_.header_length + std::uint64_t{sorted[i]} * length;
-    if (j - i == 1) {
+    while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+    for (size_t k = i; k < j; ++k) {
+      const std::uint64_t at = header_.header_length + std::uint64_t{sorted[k]} * length;
       if (Status s = file_.WriteAt(at, std::string_view(&mark, 1)); !s) return s;
-    } else {
-      buffer.resize((j - i) * length);
-      auto n = file_.ReadAt(at, buffer.data(), buffer.size());
-      if (!n) return n.error();
-      if (*n < buffer.size()) return Error{"Row " + std::to_string(sorted[i] + 1) + " is cut short", path()};
-      for (size_t k = 0; k < j - i; ++k) buffer[k * length] = mark;
-      if (Status s = file_.WriteAt(at, buffer); !s) return s;
     }
     platform::CrashPoint("table.marks.run");
     i = j;
+  }
+  if (mark == '*') {
+    deleted_seen_ += sorted.size();
+  } else {
+    deleted_seen_ -= std::min<std::uint64_t>(deleted_seen_, sorted.size());
   }
   if (Status s = WriteCountLocked(count_); !s) return s;
   if (!eof_ && std::binary_search(sorted.begin(), sorted.end(), current_.recno)) current_.deleted = mark == '*';
@@ -866,6 +935,7 @@ Status DbfTable::Pack() {
   file_ = std::move(*file);
   index_.clear();
   count_ = 0;
+  deleted_seen_ = 0;
   eof_ = true;
   current_ = Record{};
   return Refresh();

@@ -124,6 +124,29 @@ class ContentHold {
   platform::FileLock lock_;  // after file_: released before the file is closed
 };
 
+// The record numbers of one key in ascending order, kept as runs of adjacent rows: the
+// rows of one load stand together, so a computer of hundreds of rows costs a few runs
+// and the in-memory index stays small however large the table grows.
+class RowList {
+ public:
+  struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+  // Keeps the order; a row already there is not added twice.
+  void Add(std::uint32_t recno);
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // The row at `position` (0-based) in ascending order; linear in the runs.
+  std::uint32_t operator[](size_t position) const;
+  const std::vector<Run>& runs() const { return runs_; }
+  std::vector<std::uint32_t> All() const;
+
+ private:
+  std::vector<Run> runs_;
+  size_t size_ = 0;
+};
+
 class DbfTable {
  public:
   static shared::Result<DbfTable> Open(const std::string& path, const OpenOptions& options = {});
@@ -143,6 +166,10 @@ class DbfTable {
   int FieldIndex(std::string_view name) const;
   // Rows stored, deleted ones included, as of the last look at the header.
   std::uint32_t RecordCount() const { return count_; }
+  // Rows marked deleted as this open knows them: those the index build passed over and
+  // those it marked itself (another console's marks since the open are not seen). An
+  // estimate for deciding whether a pack is worth its rewrite; only with a key field.
+  std::uint64_t DeletedRowsSeen() const { return deleted_seen_; }
   // What a writable open found past the rows the header counts (a writer that died or
   // failed between writing rows and their count) and put right before anyone read.
   struct TailRepair {
@@ -198,9 +225,16 @@ class DbfTable {
     std::vector<Record> matching;
   };
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field, std::string_view ascii_part);
-  // The same for rows whose `field` holds any of the parts.
+  // The same for rows whose `field` holds any of the parts; with `raw`, the stored
+  // records of all the rows (record_length bytes each, in the order of `recnos`).
   shared::Result<KeyRows> RowsOfKeyMatching(std::string_view key, int field,
-                                            std::span<const std::string_view> ascii_parts);
+                                            std::span<const std::string_view> ascii_parts, std::string* raw = nullptr);
+  // The records AppendMany would write for the rows, deletion flag included, one after
+  // the other: what a stored row is compared with to know whether it would change.
+  std::string EncodeRows(std::span<const std::string_view> values, size_t per_row) const;
+  // The value as a read of the row gives it back once written into the field: cut to
+  // the width, through code page 866, trailing blanks cut.
+  std::string StoredValue(std::string_view value, int field) const;
   // Removes deleted rows for good: needs an exclusive open; the file is replaced safely.
   // A table without deleted rows (and without bytes beyond its rows) is left untouched.
   shared::Status Pack();
@@ -220,6 +254,7 @@ class DbfTable {
   shared::Status CutAfterRowsLocked();
   shared::Status CheckWritable() const;
   std::string Encode(std::string_view value, int field) const;
+  void EncodeRowsInto(std::string& out, std::span<const std::string_view> values, size_t per_row) const;
   // Writes the value into the field's place in a blank row, cut to the width.
   void EncodeInto(char* to, std::string_view value, int field) const;
   std::string KeyOf(std::string_view raw_record) const;
@@ -228,7 +263,6 @@ class DbfTable {
   shared::Result<bool> NeedsPackLocked() const;
   // Calls `row` for every live row of the key in append order, under a shared lock.
   shared::Status ForRowsOfKey(std::string_view key, const std::function<void(std::uint32_t, std::string_view)>& row);
-  static void AddToRows(std::vector<std::uint32_t>& rows, std::uint32_t recno);
   Record Decode(std::uint32_t recno, std::string_view raw) const;
   void AddToIndex(const std::string& key, std::uint32_t recno);
   // Moves the cursor forward from the index position it stands on to the first live row.
@@ -245,6 +279,7 @@ class DbfTable {
   int watch_field_ = -1;
   const RowWatch* watch_ = nullptr;  // during the open only
   std::uint32_t count_ = 0;
+  std::uint64_t deleted_seen_ = 0;
   std::optional<TailRepair> tail_repair_;
   std::string write_buffer_;
   std::string read_buffer_;
@@ -252,8 +287,8 @@ class DbfTable {
   // Key (code page 866, trailing blanks cut) -> rows in ascending order. Entries are
   // checked against the row on reading, so rows deleted or re-keyed since stay until
   // the next open or pack without harm.
-  std::map<std::string, std::vector<std::uint32_t>> index_;
-  std::map<std::string, std::vector<std::uint32_t>>::const_iterator key_it_;
+  std::map<std::string, RowList> index_;
+  std::map<std::string, RowList>::const_iterator key_it_;
   size_t pos_ = 0;
   bool eof_ = true;
   Record current_;
