@@ -100,14 +100,14 @@ std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
   return rows;
 }
 
-ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::string_view group_part) {
-  KeyRows rows;
-  if (!table_) return rows;
-  auto records = table_->RowsOfKeyMatching(key, table_->FieldIndex("GROUP"), group_part);
-  if (!records) return rows;
-  rows.recnos = std::move(records->recnos);
-  rows.group_rows.reserve(records->matching.size());
-  for (dbf::Record& r : records->matching) {
+namespace {
+
+// The rows of a key as the dBase layer found them, the matching ones as table rows.
+ArchiveTable::KeyRows KeyRowsOf(dbf::DbfTable::KeyRows&& records) {
+  ArchiveTable::KeyRows rows;
+  rows.recnos = std::move(records.recnos);
+  rows.group_rows.reserve(records.matching.size());
+  for (dbf::Record& r : records.matching) {
     if (r.values.size() < 4) break;
     rows.group_rows.push_back(
         {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
@@ -115,18 +115,21 @@ ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::strin
   return rows;
 }
 
+}  // namespace
+
+ArchiveTable::KeyRows ArchiveTable::RowsOfGroup(std::string_view key, std::string_view group_part) {
+  KeyRows rows;
+  if (!table_) return rows;
+  auto records = table_->RowsOfKeyMatching(key, table_->FieldIndex("GROUP"), group_part);
+  if (records) rows = KeyRowsOf(std::move(*records));
+  return rows;
+}
+
 ArchiveTable::KeyRows ArchiveTable::RowsNamed(std::string_view key, std::span<const std::string_view> name_parts) {
   KeyRows rows;
   if (!table_) return rows;
   auto records = table_->RowsOfKeyMatching(key, table_->FieldIndex("NAME"), name_parts);
-  if (!records) return rows;
-  rows.recnos = std::move(records->recnos);
-  rows.group_rows.reserve(records->matching.size());
-  for (dbf::Record& r : records->matching) {
-    if (r.values.size() < 4) break;
-    rows.group_rows.push_back(
-        {r.recno, std::move(r.values[0]), std::move(r.values[1]), std::move(r.values[2]), std::move(r.values[3])});
-  }
+  if (records) rows = KeyRowsOf(std::move(*records));
   return rows;
 }
 

@@ -20,6 +20,7 @@
 #include "shared/text/upper_case.h"
 #include "tests/support/fleet/fleet_generator.h"
 #include "tests/support/crash_points.h"
+#include "tests/support/dbfread_view.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,17 +43,12 @@ std::string ThisUser() {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool HaveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1") == 0; }
+using test_support::HaveDbfread;
 
 // One row as the independent reader gives it (UTF-8, trailing blanks cut).
-using Row = std::tuple<std::string, std::string, std::string>;  // group, name, text
+using Row = test_support::DbfreadRow;
 
-struct TableView {
-  std::map<std::string, std::vector<Row>> rows;  // MAC -> live rows in file order
-  int yielded = 0;                               // live rows the reader yielded
-  int deleted = 0;                               // rows marked deleted it found
-  int count = -1;                                // the header's record count
-};
+using TableView = test_support::DbfreadView;
 
 class Archive {
  public:
@@ -62,14 +58,6 @@ class Archive {
     WriteBytes(program_ + "ordla.ini", "[Program]\r\nMainProgram=" + program_ + "ordla " +
                                            std::string(console::archive::kVersion) + "\r\n[Users]\r\nADMIN=0\r\n" +
                                            ThisUser() + "=0\r\n");
-    WriteBytes(dir_.File("dump.py"),
-               "import dbfread, sys\n"
-               "t = dbfread.DBF(sys.argv[1], encoding='cp866', char_decode_errors='replace')\n"
-               "n = 0\n"
-               "for r in t:\n"
-               "    n += 1\n"
-               "    print('\\x1f'.join(str(r[f]) for f in t.field_names))\n"
-               "print('count=%d rows=%d deleted=%d' % (t.header.numrecords, n, len(list(t.deleted))))\n");
   }
 
   // `environment`: assignments for the run; `wrapper`: a command that runs ordla (a limit).
@@ -86,31 +74,7 @@ class Archive {
   std::string WorkLog() const { return shared::text::Cp1251ToUtf8(ReadBytes(program_ + "ordla.log")); }
   std::string DeviceTable() const { return base_ + console::archive::kDeviceTableFile; }
 
-  TableView Read() const {
-    TableView view;
-    const test_support::RunResult run =
-        test_support::RunCommand("/usr/bin/python3 " + Quote(dir_.File("dump.py")) + " " + Quote(DeviceTable()));
-    size_t at = 0;
-    while (at < run.output.size()) {
-      size_t end = run.output.find('\n', at);
-      if (end == std::string::npos) end = run.output.size();
-      const std::string line = run.output.substr(at, end - at);
-      at = end + 1;
-      if (line.starts_with("count=")) {
-        std::sscanf(line.c_str(), "count=%d rows=%d deleted=%d", &view.count, &view.yielded, &view.deleted);
-        continue;
-      }
-      std::vector<std::string> values;
-      for (size_t from = 0;;) {
-        const size_t sep = line.find('\x1f', from);
-        values.push_back(line.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-        if (sep == std::string::npos) break;
-        from = sep + 1;
-      }
-      if (values.size() == 4) view.rows[values[0]].emplace_back(values[1], values[2], values[3]);
-    }
-    return view;
-  }
+  TableView Read() const { return test_support::ReadWithDbfread(DeviceTable()); }
 
   // Journal entries written the way the console's other commands do (AddToLog), one row each.
   void AddJournalEntries(const std::vector<std::string>& macs) const {

@@ -22,6 +22,7 @@
 #include "console/archive/tables.h"
 #include "shared/text/codepage.h"
 #include "tests/support/fleet/fleet_generator.h"
+#include "tests/support/dbfread_view.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,15 +38,11 @@ constexpr shared::text::DateTime kNow{2024, 3, 5, 14, 7, 0, 0};
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-bool HaveDbfread() { return std::system("/usr/bin/python3 -c 'import dbfread' > /dev/null 2>&1") == 0; }
+using test_support::HaveDbfread;
 
-using Row = std::tuple<std::string, std::string, std::string>;  // group, name, text (UTF-8)
+using Row = test_support::DbfreadRow;
 
-struct TableView {
-  std::map<std::string, std::vector<Row>> rows;  // MAC -> live rows in file order
-  int count = -1;                                // the header's record count
-  int deleted = 0;
-};
+using TableView = test_support::DbfreadView;
 
 class Archive {
  public:
@@ -60,12 +57,6 @@ class Archive {
                "[Program]\r\nMainProgram=" + program_ + "ordla " + std::string(console::archive::kVersion) +
                    "\r\n[Setup]\r\nWorkDir=" + program_ + "work\r\n[Users]\r\nADMIN=0\r\n" + upper + "=0\r\n");
     std::filesystem::create_directories(program_ + "work");
-    WriteBytes(program_ + "dump.py",
-               "import dbfread, sys\n"
-               "t = dbfread.DBF(sys.argv[1], encoding='cp866', char_decode_errors='replace')\n"
-               "for r in t:\n"
-               "    print('\\x1f'.join(str(r[f]) for f in t.field_names))\n"
-               "print('count=%d deleted=%d' % (t.header.numrecords, len(list(t.deleted))))\n");
   }
 
   void Update(const std::string& folder, const std::vector<std::string>& options) const {
@@ -79,31 +70,7 @@ class Archive {
 
   void WriteBase(const std::string& name, const std::string& content) const { WriteBytes(base_ + name, content); }
 
-  TableView Read() const {
-    TableView view;
-    const test_support::RunResult run =
-        test_support::RunCommand("/usr/bin/python3 " + Quote(program_ + "dump.py") + " " + Quote(base_ + "device.dbf"));
-    size_t at = 0;
-    while (at < run.output.size()) {
-      size_t end = run.output.find('\n', at);
-      if (end == std::string::npos) end = run.output.size();
-      const std::string line = run.output.substr(at, end - at);
-      at = end + 1;
-      if (line.starts_with("count=")) {
-        std::sscanf(line.c_str(), "count=%d deleted=%d", &view.count, &view.deleted);
-        continue;
-      }
-      std::vector<std::string> values;
-      for (size_t from = 0;;) {
-        const size_t sep = line.find('\x1f', from);
-        values.push_back(line.substr(from, sep == std::string::npos ? std::string::npos : sep - from));
-        if (sep == std::string::npos) break;
-        from = sep + 1;
-      }
-      if (values.size() == 4) view.rows[values[0]].emplace_back(values[1], values[2], values[3]);
-    }
-    return view;
-  }
+  TableView Read() const { return test_support::ReadWithDbfread(base_ + "device.dbf"); }
 
  private:
   std::string program_;
