@@ -10,6 +10,7 @@
 
 #include "bench/fuzz/fuzz_support.h"
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_view.h"
 #include "shared/signature/make_signature.h"
 #include "shared/text/upper_case.h"
 
@@ -161,6 +162,31 @@ void CheckWritten(const ProfileFile& file, const std::vector<Written>& written) 
 
 }  // namespace
 
+// The watchdog reads configuration files through the view parser: it must read every
+// input exactly as ProfileFile does, signature included.
+void CheckViewAgrees(std::string_view input, const ProfileFile& file) {
+  const shared::ini::ProfileView view = shared::ini::ProfileView::FromText(std::string(input));
+  FUZZ_CHECK(shared::signature::MakeSignature(view) == shared::signature::MakeSignature(file));
+  const std::vector<std::string> sections = file.ReadSections();
+  for (size_t i = 0; i < sections.size() && i < kMaxSectionsVisited; ++i) {
+    const std::string& section = sections[i];
+    const std::vector<std::string> keys = file.ReadKeys(section);
+    for (size_t buffer : kBufferSizes) {
+      const std::vector<std::string> cut = file.ReadKeys(section, buffer);
+      const std::vector<std::string_view> seen = view.ReadKeys(section, buffer);
+      FUZZ_CHECK(std::vector<std::string>(seen.begin(), seen.end()) == cut);
+    }
+    for (size_t k = 0; k < keys.size() && k < kMaxKeysVisited; ++k) {
+      FUZZ_CHECK(view.ReadString(section, keys[k], "\r") == file.ReadString(section, keys[k], "\r"));
+    }
+    std::vector<std::string> entries;
+    view.ForEachEntry(section, [&entries](std::string_view key, std::string_view value) {
+      entries.push_back(std::string(key) + "=" + std::string(value));
+    });
+    FUZZ_CHECK(entries == file.ReadEntries(section));
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   fuzz::Picker picker(input);
@@ -168,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FUZZ_CHECK(!file.dirty());
 
   CheckSignatureForm(shared::signature::MakeSignature(file));
+  CheckViewAgrees(input, file);
   CheckReparse(file);
   ExerciseReads(file);
   ExerciseReads(Reparsed(file));

@@ -240,14 +240,23 @@ void TuxIniFile::WriteString(std::string_view section, std::string_view name, st
   }
   // A line break inside would split the line when the file is read again.
   const std::string clean_section = shared::text::OneLine(section);
+  const std::string clean_name = shared::text::OneLine(name);
+  std::string line = clean_name + "=" + shared::text::OneLine(value);
+  {
+    // A name that begins with "[" in a line that ends with "]" would read back as a
+    // section header and take the lines after it out of their section: the file
+    // cannot hold such an entry, so it is not written.
+    std::string stored = line;
+    bool is_header = false;
+    std::string header;
+    if (!NormaliseLine(stored, is_header, header) && is_header) return;
+  }
   int s = FindSection(clean_section);
   if (s < 0) {
     s = sections_.Add(clean_section);
     section_cursor_ = s;
   }
   Lines& lines = sections_.LinesOf(s);
-  const std::string clean_name = shared::text::OneLine(name);
-  std::string line = clean_name + "=" + shared::text::OneLine(value);
   // The line index is kept, not dropped: writing many new names into one long section
   // (a conversion numbering thousands of values) looked through every line at each write.
   const int l = FindLineToRead(s, clean_name);

@@ -91,6 +91,17 @@ TEST(TuxIniFile, SaveAndReloadKeepEveryLineInItsSection) {
   }
 }
 
+TEST(TuxIniFile, EntryThatWouldReadAsAHeaderIsNotWritten) {
+  // A converted report's rule made the name "[Info]MAC_Addr1" with a value ending in
+  // "]": saved, the line opened a section and took MAC_Addr out of [Info].
+  auto file = InMemory("[Info]\r\nMAC_Addr=00A0C9010203\r\n");
+  file->WriteString("Info", "[Info]MAC_Addr1", "Owner=[Summary AIDA32 ]");
+  file->WriteString("Info", "[Info]Other", "x] \t");
+  file->WriteString("Info", "[Kept", "value");
+  EXPECT_EQ(StringsOf(*file), (Lines{"[Info]", "MAC_Addr=00A0C9010203", "[Kept=value", ""}));
+  EXPECT_EQ(file->ReadString("Info", "MAC_Addr", ""), "00A0C9010203");
+}
+
 TEST(TuxIniFile, NameWithLineBreakIsFoundAsItIsStored) {
   auto file = InMemory("");
   file->WriteString("S", "a\rb", "1");
