@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/api/file_system.h"
+#include "shared/ini/profile_lines.h"
 #include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
@@ -11,13 +12,7 @@
 namespace shared::ini {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimProfileBlanks(s); }
 
 // Cuts a listing of names as a zero-separated buffer of that size would hold it.
 std::vector<std::string> CutToBuffer(std::vector<std::string> names, size_t buffer_bytes) {
@@ -92,12 +87,7 @@ void ProfileFile::Parse(std::string_view text) {
   byte_order_mark_ = text.starts_with(kByteOrderMark);
   size_t pos = byte_order_mark_ ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    const std::string_view raw = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r')) ++pos;
+    const std::string_view raw = NextProfileLine(text, pos);
 
     const std::string_view trimmed = Trim(raw);
     if (!trimmed.empty() && trimmed.front() == '[') {

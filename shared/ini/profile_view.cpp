@@ -4,13 +4,12 @@
 #include <array>
 
 #include "platform/api/file_system.h"
+#include "shared/ini/profile_lines.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/upper_case.h"
 
 namespace shared::ini {
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 const std::array<unsigned char, 256>& Fold() {
   static const std::array<unsigned char, 256> table = [] {
@@ -34,11 +33,7 @@ bool EqualFolded(std::string_view a, std::string_view b, const std::array<unsign
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimProfileBlanks(s); }
 
 }  // namespace
 
@@ -77,12 +72,7 @@ void ProfileView::Parse() {
   // The line breaks, the header test and the entry test are ProfileFile::Parse's.
   size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    const std::string_view raw = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n' && (pos == end || text[pos - 1] == '\r')) ++pos;
+    const std::string_view raw = NextProfileLine(text, pos);
 
     const std::string_view trimmed = Trim(raw);
     if (trimmed.empty()) continue;
