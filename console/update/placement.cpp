@@ -228,6 +228,9 @@ bool EmployeeBelow(const TreeModel& model, NodeHandle root) {
   return false;
 }
 
+// The candidate, or null for one the pass goes by silently (no rows, or the name check fails).
+const Candidate* Placeable(const Candidate& c) { return c.has_rows && c.passes ? &c : nullptr; }
+
 // The node after `node`'s subtree in pre-order.
 NodeHandle AfterSubtree(const TreeModel& model, NodeHandle node) {
   for (NodeHandle at = node; at != kNoNode; at = model.Parent(at)) {
@@ -247,16 +250,13 @@ void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRule
   };
   NodeHandle node = model.First();
   while (node != kNoNode && node != end_of_holding_place()) {
-    if (!model.IsComputer(node)) {
+    const std::string mac = model.IsComputer(node) ? model.ComputerMac(node) : std::string();
+    const Candidate* candidate = mac.empty() ? nullptr : Placeable(candidates.Of(mac));
+    if (candidate == nullptr) {
       node = model.Next(node);
       continue;
     }
-    const std::string mac = model.ComputerMac(node);
-    const Candidate& c = candidates.Of(mac);
-    if (!c.has_rows || !c.passes) {
-      node = model.Next(node);
-      continue;
-    }
+    const Candidate& c = *candidate;
     NodeHandle employee = kNoNode;
     if (!c.pattern.empty()) {
       for (NodeHandle n = node; n != kNoNode; n = model.Next(n)) {
@@ -322,16 +322,13 @@ void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& ru
   std::vector<std::string> failures;
   NodeHandle node = model.Next(holding);
   while (node != kNoNode && node != end) {
-    if (!model.IsComputer(node)) {
+    const std::string mac = model.IsComputer(node) ? model.ComputerMac(node) : std::string();
+    const Candidate* candidate = mac.empty() ? nullptr : Placeable(candidates.Of(mac));
+    if (candidate == nullptr) {
       node = model.Next(node);
       continue;
     }
-    const std::string mac = model.ComputerMac(node);
-    const Candidate& c = candidates.Of(mac);
-    if (!c.has_rows || !c.passes) {
-      node = model.Next(node);
-      continue;
-    }
+    const Candidate& c = *candidate;
     const NodeHandle employee = find_employee(c.pattern);
     const NodeHandle after = AfterSubtree(model, node);
     if (employee != kNoNode && model.Move(node, employee, -1)) {
