@@ -61,6 +61,17 @@ void ExpectNoControlCharacters(const std::string& text, bool tabs_ok) {
 // Folders and files a test takes away from the program it runs: as root (who reads
 // everything) the programs run as "nobody", otherwise as the test's own user.
 std::string Unprivileged() { return ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : ""; }
+// The program as "nobody" can start it: the build folder may lie below a folder that only
+// its owner enters (a clone in a fresh temporary folder), so a copy in the test's own
+// folder, which the test opens to all, is run instead.
+std::string Reachable(const std::string& binary, const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / std::filesystem::path(binary).filename();
+  std::filesystem::copy_file(binary, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+  return copy.string();
+}
 void OpenToAll(const std::filesystem::path& root) {
   ::chmod(root.c_str(), 0777);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
@@ -140,7 +151,8 @@ class Watchdog {
   }
   test_support::RunResult Check(const std::string& as = "") const {
     return test_support::RunCommand(as + "env HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(home_ + "/data") + " " +
-                                    Quote(GARVEL_BINARY) + " --batch --ini " + Quote(ini_) + " 2>/dev/null");
+                                    Quote(as.empty() ? GARVEL_BINARY : Reachable(GARVEL_BINARY, dir_.path())) +
+                                    " --batch --ini " + Quote(ini_) + " 2>/dev/null");
   }
   const std::string& folder() const { return folder_; }
   const std::string& ini() const { return ini_; }
@@ -253,7 +265,8 @@ class Console {
   }
   test_support::RunResult Update(const std::vector<std::string>& folders, const std::string& as = "") const {
     std::string command = as + "env HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(home_ + "/share") + " " +
-                          Quote(ORDLA_BINARY) + " --batch update --no-workdir";
+                          Quote(as.empty() ? ORDLA_BINARY : Reachable(ORDLA_BINARY, dir_.path())) +
+                          " --batch update --no-workdir";
     for (const std::string& folder : folders) command += " " + Quote(folder);
     return test_support::RunCommand(command + " --home " + Quote(program_) + " </dev/null 2>&1");
   }
