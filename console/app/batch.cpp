@@ -1,4 +1,4 @@
-#include "console/update/batch.h"
+#include "console/app/batch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,7 +25,8 @@
 #include "shared/text/codepage.h"
 #include "shared/text/numbers.h"
 
-namespace console::update {
+namespace console::app {
+using namespace console::update;
 namespace {
 
 using shared::text::Cp1251ToUtf8;
@@ -517,4 +518,4 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   return result;
 }
 
-}  // namespace console::update
+}  // namespace console::app

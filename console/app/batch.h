@@ -12,7 +12,7 @@
 #include "console/archive/console_core.h"
 #include "shared/util/clock.h"
 
-namespace console::update {
+namespace console::app {
 
 inline constexpr int kBatchSuccess = 0;
 inline constexpr int kBatchFailure = 1;
@@ -38,4 +38,4 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
 int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
              const BatchSystem& system);
 
-}  // namespace console::update
+}  // namespace console::app

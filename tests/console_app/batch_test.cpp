@@ -1,4 +1,4 @@
-#include "console/update/batch.h"
+#include "console/app/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include "shared/text/codepage.h"
 #include "tests/support/temp_dir.h"
 
-namespace console::update {
+namespace console::app {
+using namespace console::update;
 namespace {
 
 using shared::text::Ru;
@@ -274,4 +275,4 @@ TEST(RunBatch, InventoryWriteOverAnEmptyFolderReportsIt) {
 }
 
 }  // namespace
-}  // namespace console::update
+}  // namespace console::app

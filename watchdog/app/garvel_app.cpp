@@ -1,4 +1,6 @@
-// garvel, the watchdog: the window program over the watchdog core.
+// garvel, the watchdog: its command line and the start of the window over the core.
+
+#include "watchdog/app/garvel_app.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -12,7 +14,6 @@
 #include "platform/api/program_folders.h"
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
-#include "platform/api/write_errors.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"
 #include "watchdog/core/batch.h"
@@ -20,6 +21,7 @@
 #include "watchdog/core/watchdog_settings.h"
 #include "watchdog/ui/t_form1.h"
 
+namespace watchdog::app {
 namespace {
 
 using shared::qt::Rus;
@@ -39,14 +41,6 @@ constexpr char kUsage[] =
     "                     check first\n"
     "  --help             this text\n";
 
-struct Options {
-  std::string ini;         // system text
-  std::string screenshot;  // system text
-  std::string page = "settings";
-  bool help = false;
-  bool batch = false;
-};
-
 // Options taking a value, by name; a new option is one more line here.
 using ValueSetter = void (*)(Options&, const std::string&);
 const std::map<std::string, ValueSetter>& ValueOptions() {
@@ -58,7 +52,10 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
   return options;
 }
 
-// The options, or the text of what is wrong with them.
+}  // namespace
+
+const char* Usage() { return kUsage; }
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -91,6 +88,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
   }
   return true;
 }
+
+namespace {
 
 // Offscreen when there is no display, so that pictures can be taken on a server.
 void ChoosePlatform() {
@@ -171,9 +170,7 @@ class UnattendedDialogs final : public ui::Dialogs {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // A write past the file-size limit fails and is reported instead of ending the run.
-  platform::ReportFileSizeLimitAsWriteError();
+int RunGarvel(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -219,3 +216,5 @@ int main(int argc, char** argv) {
   }
   return app.exec();
 }
+
+}  // namespace watchdog::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/update/batch.h"
+#include "console/app/batch.h"
 #include "platform/api/terminal.h"
 #include "platform/api/write_errors.h"
 #include "shared/text/codepage.h"
@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
   if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
-    console::update::BatchSystem system = console::update::SystemForThisComputer();
+    console::app::BatchSystem system = console::app::SystemForThisComputer();
     if (platform::StandardErrorIsTerminal()) system.progress = &std::cerr;
-    return console::update::RunBatch(arguments, std::cout, std::cerr, system);
+    return console::app::RunBatch(arguments, std::cout, std::cerr, system);
   }
   std::cerr << "ordla: the windows are not part of this build yet; use ordla --batch COMMAND or ordla --help\n";
-  return console::update::kBatchBadArguments;
+  return console::app::kBatchBadArguments;
 }

@@ -13,13 +13,13 @@
 #include "console/archive/console_core.h"
 #include "console/archive/run_state.h"
 #include "console/archive/tables.h"
-#include "console/update/batch.h"
+#include "console/app/batch.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
 
-namespace console::update {
+namespace console::app {
 namespace {
 
 using shared::text::Cp1251ToUtf8;
@@ -130,4 +130,4 @@ TEST(BatchBackup, FailedBackupAtTheStartIsReportedAndFailsTheRun) {
 }
 
 }  // namespace
-}  // namespace console::update
+}  // namespace console::app
