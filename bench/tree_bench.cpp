@@ -65,7 +65,7 @@ int main() {
       }
     }
   }
-  model.EnsureRecord(model.First()).Comments = std::vector<std::string>{"a comment line"};
+  model.SetComments(model.First(), std::vector<std::string>{"a comment line"});
 
   auto t0 = std::chrono::steady_clock::now();
   const bool saved = store.SetupTreeNode(false).ok;

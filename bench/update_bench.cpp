@@ -29,9 +29,7 @@ struct NoSleep : console::archive::tree::Sleeper {
   void Sleep(int) override {}
 };
 
-struct AnswerNo : console::archive::Questions {
-  bool Confirm(const std::string&) override { return false; }
-};
+using AnswerNo = console::archive::ScriptedQuestions;
 
 // What the update reads of every file: the MAC, then every key of every section.
 double ReadPass(const std::string& folder, const std::vector<std::string>& names, size_t& values) {

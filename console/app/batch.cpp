@@ -78,12 +78,14 @@ class BatchQuestions : public archive::Questions {
   explicit BatchQuestions(std::ostream& out) : out_(out) {}
   void set_answer(bool answer) { answer_ = answer; }
   void set_rule(Rule rule) { rule_ = std::move(rule); }
-  bool Confirm(const std::string& question) override {
+  archive::Answer Ask(const std::string& question, unsigned buttons, archive::MessageKind) override {
     const std::optional<bool> ruled = rule_ ? rule_(question) : std::nullopt;
-    const bool answer = ruled.value_or(answer_);
-    out_ << Cp1251ToUtf8(question) << (answer ? " -> yes" : " -> no") << "\n";
-    return answer;
+    const bool yes = ruled.value_or(answer_);
+    out_ << Cp1251ToUtf8(question) << (yes ? " -> yes" : " -> no") << "\n";
+    if (yes) return (buttons & archive::kButtonYes) != 0 ? archive::Answer::kYes : archive::Answer::kYesToAll;
+    return (buttons & archive::kButtonNo) != 0 ? archive::Answer::kNo : archive::ClosedAnswer(buttons);
   }
+  void Show(archive::MessageKind, const std::string& message) override { out_ << Cp1251ToUtf8(message) << "\n"; }
 
  private:
   std::ostream& out_;

@@ -107,7 +107,7 @@ CoreOutcome ConsoleCore::StartUp() {
       std::make_unique<tree::TreeStore>(*model_, std::move(tree_settings), clock_, sleeper_,
                                         static_cast<tree::TreeJournal&>(*this), static_cast<tree::TreeHost&>(*this));
   editor_ = std::make_unique<tree::TreeEditor>(*model_, *store_, clock_, static_cast<tree::TreeJournal&>(*this),
-                                               static_cast<tree::TreeHost&>(*this));
+                                               static_cast<tree::TreeHost&>(*this), questions_);
   tree::TreeOutcome loaded = store_->SetupTreeNode(true);
   outcome.messages.insert(outcome.messages.end(), loaded.messages.begin(), loaded.messages.end());
   if (!loaded.question.empty() && questions_.Confirm(loaded.question)) store_->CreateExampleTree();
@@ -192,7 +192,8 @@ CoreOutcome ConsoleCore::Close() {
   // the save loads that tree and makes them again.
   if (store_ && !store_->HasReplayableChanges() &&
       store_->CheckCurrentConfig() == tree::TreeStore::Refresh::kAskReload) {
-    tree::TreeOutcome refreshed = store_->AnswerRefresh(questions_.Confirm(tree::TreeStore::RefreshQuestion()));
+    tree::TreeOutcome refreshed =
+        store_->AnswerRefresh(questions_.Confirm(tree::TreeStore::RefreshQuestion(), MessageKind::kWarning));
     outcome.messages.insert(outcome.messages.end(), refreshed.messages.begin(), refreshed.messages.end());
   }
   Log(Translate(1057));
@@ -215,6 +216,26 @@ CoreOutcome ConsoleCore::Close() {
   if (log_) log_->Close();
   TakeMessages(outcome);
   return outcome;
+}
+
+bool ConsoleCore::CheckCurrentConfig() {
+  if (!store_ || store_->CheckCurrentConfig() != tree::TreeStore::Refresh::kAskReload) return false;
+  const bool reload = questions_.Confirm(tree::TreeStore::RefreshQuestion(), MessageKind::kWarning);
+  const tree::TreeOutcome refreshed = store_->AnswerRefresh(reload);
+  for (const std::string& message : refreshed.messages) questions_.Show(MessageKind::kWarning, message);
+  return reload;
+}
+
+ConsoleCore::SaveAllResult ConsoleCore::SaveAll() {
+  SaveAllResult result;
+  if (!store_) return result;
+  const tree::TreeOutcome saved = store_->SetupTreeNode(false);
+  std::vector<std::string> messages = saved.messages;
+  for (std::string& message : std::exchange(pending_messages_, {})) messages.push_back(std::move(message));
+  for (const std::string& message : messages) questions_.Show(MessageKind::kWarning, message);
+  result.saved = saved.ok && !saved.failed;
+  if (result.saved) result.label = Translate(1072) + shared::text::FormatDateTime("hh:nn:ss", clock_.Now());
+  return result;
 }
 
 bool ConsoleCore::ProtectData() {

@@ -84,6 +84,20 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
 
   // The tree auto-save box "АвтоЗапись >>".
   void set_auto_save(bool auto_save) { auto_save_ = auto_save; }
+  bool auto_save() const { return auto_save_; }
+  Questions& questions() { return questions_; }
+
+  // The multi-user refresh: when another console saved the tree, asks whether to load
+  // it; true when it was loaded (the window then selects the first node). Messages of
+  // the load are shown through the questions.
+  bool CheckCurrentConfig();
+  // SaveAll: the tree with the settings; the label text "Данные сохранены " + time on
+  // success. Messages are shown through the questions.
+  struct SaveAllResult {
+    bool saved = false;
+    std::string label;
+  };
+  SaveAllResult SaveAll();
   // ProtectData with its consequences: the label, and the run's tables marked
   // read-only when protected. True while the data may not be changed.
   bool ProtectData() override;
@@ -99,6 +113,7 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   void SaveSettings() override;
   bool SubBackup(const std::string& source, const std::string& extension, bool show_errors) override;
   std::string ProtectionLabel() const override { return protection_.label; }
+  bool RefreshTree() override { return CheckCurrentConfig(); }
   // TreeJournal
   void AddToLog(const std::string& mac, const std::string& text) override;
   void Log(const std::string& message) override;

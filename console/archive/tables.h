@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/archive/questions.h"
 #include "console/archive/dbf/dbf_table.h"
 #include "shared/text/date_time.h"
 #include "shared/util/clock.h"
@@ -123,14 +124,6 @@ std::vector<std::uint32_t> StaleGenerationRows(const std::vector<std::uint32_t>&
                                                const std::vector<TableRow>& marked);
 
 class GenerationWatch;
-
-// Questions to the administrator; the window asks, tests answer.
-class Questions {
- public:
-  virtual ~Questions() = default;
-  // A yes/no question; true for yes.
-  virtual bool Confirm(const std::string& question) = 0;
-};
 
 // Receives work-log messages; the work log adds the stamp and the user.
 using WorkLogSink = std::function<void(const std::string& message)>;

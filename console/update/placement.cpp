@@ -270,7 +270,6 @@ void WalkEveryNode(TreeModel& model, Candidates& candidates, const PlacementRule
     }
     if (employee != kNoNode && model.Move(node, employee, -1)) {
       protocol.push_back(PlacementText(kMsgComputer) + mac + PlacementText(kMsgAttachedTo) + model.Text(employee));
-      model.SetChanged(true);
       ++outcome.placed;
       node = model.First();
       continue;
@@ -333,7 +332,6 @@ void WalkOnce(TreeModel& model, Candidates& candidates, const PlacementRules& ru
     const NodeHandle after = AfterSubtree(model, node);
     if (employee != kNoNode && model.Move(node, employee, -1)) {
       protocol.push_back(PlacementText(kMsgComputer) + mac + PlacementText(kMsgAttachedTo) + model.Text(employee));
-      model.SetChanged(true);
       ++outcome.placed;
       protocol.insert(protocol.end(), failures.begin(), failures.end());
       node = after;

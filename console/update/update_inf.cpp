@@ -633,7 +633,6 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
     if (known.insert(mac).second) {
       // The name is made of the file's values; a tab in it would shift the node's level in struct.
       archive::tree::AddNewComputer(core_.store(), model, Printable(GetNewName(file, naming)), mac);
-      model.SetChanged(true);
       ++new_computers;
     }
     Report();

@@ -28,10 +28,11 @@ struct NoSleep : tree::Sleeper {
 struct Answers : Questions {
   bool answer = false;
   std::vector<std::string> asked;
-  bool Confirm(const std::string& question) override {
+  Answer Ask(const std::string& question, unsigned, MessageKind) override {
     asked.push_back(question);
-    return answer;
+    return answer ? Answer::kYes : Answer::kNo;
   }
+  void Show(MessageKind, const std::string&) override {}
 };
 
 // A program folder with its base folder "BASE" and a settings file of this version.

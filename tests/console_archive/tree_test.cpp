@@ -23,6 +23,8 @@ namespace {
 
 using shared::text::Ru;
 using test_support::ReadBytes;
+using console::archive::Answer;
+using console::archive::ScriptedQuestions;
 using test_support::TempDir;
 using test_support::WriteBytes;
 
@@ -72,7 +74,7 @@ struct FakeHost : TreeHost {
 struct Console {
   explicit Console(const std::string& base, bool tp_create = false)
       : clock(kNow), sleeper(clock), store(model, Settings(base, tp_create), clock, sleeper, journal, host),
-        editor(model, store, clock, journal, host) {}
+        editor(model, store, clock, journal, host, questions) {}
   static TreeSettings Settings(const std::string& base, bool tp_create) {
     TreeSettings s;
     s.base_folder = base;
@@ -87,6 +89,7 @@ struct Console {
   FakeHost host;
   TreeModel model;
   TreeStore store;
+  ScriptedQuestions questions{Answer::kYes};
   TreeEditor editor;
 };
 
@@ -470,12 +473,11 @@ TEST(TreeEditor, MovingComputerWritesOneJournalRowAndItsDepartmentNone) {
     TempDir dir;
     MoveFixture f(dir.path().string());
     const NodeHandle moved = whole_department ? f.dept : f.pc;
-    ASSERT_EQ(f.c.editor.PrepareJoin(moved).action, TreeEditor::JoinStep::kJoin);
-    f.c.editor.JoinSelection(moved);
+    ASSERT_TRUE(f.c.editor.AddToSelection(moved));
     EXPECT_TRUE(f.c.editor.InMoveMode());
-    EXPECT_EQ(f.c.editor.MoveQuestion(f.target),
-              Ru("Переместить") + " :\r\n- " + f.c.model.Text(moved) + "\r\n" + Ru("в ") + "Target");
-    (void)f.c.editor.AnswerMove(f.target, Answer::kYes);
+    EXPECT_TRUE(f.c.editor.MoveSelectionTo(f.target).moved);
+    EXPECT_EQ(f.c.questions.AskedTexts(), std::vector<std::string>{Ru("Переместить") + " :\r\n- " +
+                                                                    f.c.model.Text(moved) + "\r\n" + Ru("в ") + "Target"});
     EXPECT_FALSE(f.c.editor.InMoveMode());
     EXPECT_EQ(f.c.model.Parent(moved), f.target);
     if (whole_department) {
@@ -496,15 +498,16 @@ TEST(TreeEditor, MovingComputerWritesOneJournalRowAndItsDepartmentNone) {
 TEST(TreeEditor, CancelledMoveDropsItsRecordLines) {
   TempDir dir;
   MoveFixture f(dir.path().string());
-  f.c.editor.JoinSelection(f.pc);
-  const auto step = f.c.editor.PrepareJoin(f.target);
-  ASSERT_EQ(step.action, TreeEditor::JoinStep::kAsk);
-  EXPECT_EQ(step.question, Ru("Добавить") + " Target" + Ru("\r\nв выборку для перемещения ?"));
-  f.c.editor.AnswerJoin(f.target, Answer::kNo);
+  ASSERT_TRUE(f.c.editor.AddToSelection(f.pc));
+  f.c.questions.set_default(Answer::kNo);
+  EXPECT_FALSE(f.c.editor.AddToSelection(f.target));
+  EXPECT_EQ(f.c.questions.AskedTexts().back(), Ru("Добавить") + " Target" + Ru("\r\nв выборку для перемещения ?"));
+  EXPECT_EQ(f.c.questions.asked().back().buttons, kYesNoAll);
   EXPECT_EQ(f.c.editor.selection().size(), 1u);
-  (void)f.c.editor.AnswerMove(f.target, Answer::kNo);
+  EXPECT_FALSE(f.c.editor.MoveSelectionTo(f.target).moved);
   EXPECT_TRUE(f.c.editor.InMoveMode());
-  (void)f.c.editor.AnswerMove(f.target, Answer::kCancel);
+  f.c.questions.set_default(Answer::kCancel);
+  (void)f.c.editor.MoveSelectionTo(f.target);
   EXPECT_FALSE(f.c.editor.InMoveMode());
   EXPECT_TRUE(f.c.editor.move_record().nodes.empty());
   EXPECT_EQ(f.c.model.Parent(f.pc), f.dept);
@@ -516,28 +519,42 @@ TEST(TreeEditor, SelectionOfThirtyTwoAcceptsNoFurtherNode) {
   (void)c.store.SetupTreeNode(true);
   std::vector<NodeHandle> nodes;
   for (int i = 0; i < 33; ++i) nodes.push_back(c.model.AddChild(kNoNode, "n" + std::to_string(i), 2));
-  c.editor.JoinSelection(nodes[0]);
-  ASSERT_EQ(c.editor.PrepareJoin(nodes[1]).action, TreeEditor::JoinStep::kAsk);
-  c.editor.AnswerJoin(nodes[1], Answer::kAll);
-  for (int i = 2; i < 32; ++i) {
-    ASSERT_EQ(c.editor.PrepareJoin(nodes[static_cast<size_t>(i)]).action, TreeEditor::JoinStep::kJoin);
-    c.editor.JoinSelection(nodes[static_cast<size_t>(i)]);
-  }
+  ASSERT_TRUE(c.editor.AddToSelection(nodes[0]));
+  c.questions.set_default(Answer::kYesToAll);
+  for (int i = 1; i < 32; ++i) ASSERT_TRUE(c.editor.AddToSelection(nodes[static_cast<size_t>(i)]));
+  // "Yes to all" stops the questions after the first.
+  EXPECT_EQ(c.questions.asked().size(), 1u);
   EXPECT_EQ(c.editor.selection().size(), 32u);
-  EXPECT_EQ(c.editor.PrepareJoin(nodes[32]).action, TreeEditor::JoinStep::kRefused);
-  c.editor.JoinSelection(nodes[32]);
+  EXPECT_FALSE(c.editor.AddToSelection(nodes[32]));
+  EXPECT_FALSE(c.editor.AddToSelection(nodes[3]));
   EXPECT_EQ(c.editor.selection().size(), 32u);
-  EXPECT_EQ(c.editor.PrepareJoin(nodes[3]).action, TreeEditor::JoinStep::kRefused);
 }
 
-TEST(TreeEditor, DragBeforeFirstNodeWarnsOnNextSaveAndLeavesReadOnly) {
+TEST(TreeEditor, NothingIsDroppedOrShiftedBeforeTheFirstTopLevelNode) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  const NodeHandle root = f.c.model.First();
+  EXPECT_FALSE(f.c.editor.CanDropBefore(f.target, root));
+  EXPECT_FALSE(f.c.editor.DragBefore(f.target, root));
+  EXPECT_FALSE(f.c.editor.CanDropBefore(f.dept, f.pc));  // under itself
+  EXPECT_FALSE(f.c.editor.ShiftUp(f.dept));
+  EXPECT_EQ(f.c.model.First(), root);
+  EXPECT_TRUE(f.c.questions.asked().empty());
+
+  ASSERT_TRUE(f.c.editor.DragBefore(f.target, f.dept));
+  EXPECT_EQ(f.c.questions.AskedTexts(),
+            std::vector<std::string>{Ru("Переместить") + " :\r\nTarget" + Ru("\r\nперед ") + "Dept"});
+  EXPECT_EQ(f.c.model.Children(kNoNode), (std::vector<NodeHandle>{root, f.target, f.dept}));
+}
+
+TEST(TreeStore, ReplacedFirstNodeWarnsOnNextSaveAndLeavesReadOnly) {
   TempDir dir;
   MoveFixture f(dir.path().string());
   ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
   const std::string old_uno = *f.c.store.recorded_first_uno();
-  EXPECT_EQ(f.c.editor.DragQuestion(f.target, f.c.model.First()),
-            Ru("Переместить") + " :\r\nTarget" + Ru("\r\nперед ") + Ru("Неоприходованная техника"));
-  ASSERT_TRUE(f.c.editor.DragBefore(f.target, f.c.model.First()));
+  // The editor lets nothing before the first node; a model changed otherwise still must
+  // not be saved over the stored tree unnoticed.
+  ASSERT_TRUE(f.c.model.Move(f.target, kNoNode, 0));
   EXPECT_EQ(f.c.model.First(), f.target);
 
   const TreeOutcome outcome = f.c.store.SetupTreeNode(false);
@@ -562,13 +579,13 @@ TEST(TreeEditor, DragBeforeFirstNodeWarnsOnNextSaveAndLeavesReadOnly) {
   EXPECT_EQ(ReadBytes(dir.File("struct")).substr(0, 6), "Target");
 }
 
-TEST(TreeEditor, FailedSboiCopySkipsTheSave) {
+TEST(TreeStore, FailedSboiCopySkipsTheSave) {
   TempDir dir;
   MoveFixture f(dir.path().string());
   ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
   (void)platform::RemoveFile(dir.File("add_Data"));
   const std::string before = ReadBytes(dir.File("struct"));
-  ASSERT_TRUE(f.c.editor.DragBefore(f.target, f.c.model.First()));
+  ASSERT_TRUE(f.c.model.Move(f.target, kNoNode, 0));
   EXPECT_FALSE(f.c.store.SetupTreeNode(false).ok);
   EXPECT_EQ(ReadBytes(dir.File("struct")), before);
   EXPECT_TRUE(platform::FileExists(dir.File("image.sboi")));
@@ -578,23 +595,42 @@ TEST(TreeEditor, FailedSboiCopySkipsTheSave) {
 TEST(TreeEditor, DeleteRefusesFirstNodeAndNodesWithChildren) {
   TempDir dir;
   MoveFixture f(dir.path().string());
-  EXPECT_FALSE(f.c.editor.PrepareDelete(f.c.model.First()).allowed);
-  const auto check = f.c.editor.PrepareDelete(f.dept);
-  ASSERT_TRUE(check.allowed);
-  EXPECT_EQ(check.question, Ru("Удалить запись \"Dept\""));
+  EXPECT_FALSE(f.c.editor.DeleteNode(f.c.model.First()).deleted);
+  EXPECT_TRUE(f.c.questions.asked().empty());
   const auto refused = f.c.editor.DeleteNode(f.dept);
   EXPECT_FALSE(refused.deleted);
-  EXPECT_EQ(refused.message, Ru("Эта запись имеет вложенные ветви.\r\nВначале удалите их."));
+  EXPECT_EQ(f.c.questions.AskedTexts(), std::vector<std::string>{Ru("Удалить запись \"Dept\"")});
+  ASSERT_EQ(f.c.questions.shown().size(), 1u);
+  EXPECT_EQ(f.c.questions.shown()[0].text, Ru("Эта запись имеет вложенные ветви.\r\nВначале удалите их."));
 
-  f.c.editor.JoinSelection(f.target);
+  f.c.questions.set_default(Answer::kNo);
+  EXPECT_FALSE(f.c.editor.DeleteNode(f.target).deleted);
+  EXPECT_TRUE(f.c.model.IsAlive(f.target));
+
+  f.c.questions.set_default(Answer::kYes);
+  ASSERT_TRUE(f.c.editor.AddToSelection(f.target));
   const std::string uno = f.c.model.NodeUno(f.target, f.c.clock);
-  ASSERT_TRUE(f.c.editor.PrepareDelete(f.target).allowed);
-  EXPECT_FALSE(f.c.editor.InMoveMode());
   const auto done = f.c.editor.DeleteNode(f.target);
+  EXPECT_FALSE(f.c.editor.InMoveMode());
   EXPECT_TRUE(done.deleted);
   EXPECT_FALSE(f.c.model.IsAlive(f.target));
   EXPECT_EQ(f.c.model.Text(done.select), "00A0C9123456");
   EXPECT_EQ(f.c.journal.deleted, std::vector<std::string>{uno});
+}
+
+TEST(TreeEditor, ChangeKindIsAnEditLikeEveryOther) {
+  TempDir dir;
+  MoveFixture f(dir.path().string());
+  ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
+  EXPECT_FALSE(f.c.model.changed());
+  ASSERT_TRUE(f.c.editor.ChangeKind(f.target, kKindNote));
+  EXPECT_EQ(f.c.model.Kind(f.target), kKindNote);
+  EXPECT_TRUE(f.c.model.changed());
+  EXPECT_EQ(f.c.journal.lines.back(), "11:\\\\Target" + Ru(" : тип ") + Ru("Отдел") + Ru(" на ") + Ru("Примеч."));
+  EXPECT_FALSE(f.c.editor.ChangeKind(f.target, 99));
+  f.c.host.read_only = true;
+  EXPECT_FALSE(f.c.editor.ChangeKind(f.target, kKindEmployee));
+  EXPECT_EQ(f.c.model.Kind(f.target), kKindNote);
 }
 
 TEST(TreeEditor, RenameWritesJournalRowsUnderTheMacs) {
@@ -642,7 +678,11 @@ TEST(TreeEditor, SearchFindsPartsAndWholes) {
       {"dep", true, true, kNoNode, kNoNode},
       {Ru("ТЕХНИКА"), false, true, kNoNode, f.c.model.First()},
       {"PC", true, false, f.pc, kNoNode},
+      // "PC" and "Dept" are parts of it, a one-character node is part of everything.
+      {"x PC x", true, true, kNoNode, f.pc},
   };
+  f.c.model.AddChild(f.dept, "x", kKindNote, 0);
+  f.c.model.AddChild(f.dept, "", kKindNote, 0);
   for (const Case& test : cases) {
     SCOPED_TRACE(test.text);
     EXPECT_EQ(f.c.editor.FindInStructure(test.text, test.case_sensitive, test.from_start, test.selected), test.expected);
@@ -666,8 +706,8 @@ TEST(TreeEditor, CommentsAreSavedAndDeleted) {
   f.c.editor.EditComments(f.pc, {"one", "two"});
   ASSERT_TRUE(f.c.store.SetupTreeNode(false).ok);
   EXPECT_EQ(ReadBytes(dir.File("add_Data")), "2;Comment;one\r\n2;Comment;two\r\n");
-  EXPECT_EQ(f.c.editor.DeleteCommentQuestion(f.pc), Ru("Удалить комментарий для ") + "PC ?");
-  f.c.editor.DeleteComment(f.pc);
+  ASSERT_TRUE(f.c.editor.DeleteComment(f.pc));
+  EXPECT_EQ(f.c.questions.AskedTexts(), std::vector<std::string>{Ru("Удалить комментарий для ") + "PC ?"});
   EXPECT_FALSE(f.c.model.Record(f.pc)->Comments.has_value());
 }
 
@@ -691,6 +731,60 @@ TEST(TreeModel, ObserverSeesRowsAsAnItemModelCountsThem) {
   EXPECT_FALSE(model.Move(a, a));
   model.Remove(a);
   EXPECT_EQ(observer.events, (std::vector<std::string>{"insert 0", "insert 1", "insert 2", "move 0>2", "remove 1"}));
+}
+
+struct ModifiedObserver : TreeObserver {
+  int resets = 0, inserts = 0;
+  std::vector<bool> modified;
+  void EndReset() override { ++resets; }
+  void EndInsert() override { ++inserts; }
+  void ModifiedChanged(bool changed) override { modified.push_back(changed); }
+};
+
+TEST(TreeModel, EveryEditRaisesTheChangedFlagAndALoadIsOneReset) {
+  TempDir dir;
+  {
+    Console writer(dir.path().string());
+    (void)writer.store.SetupTreeNode(true);
+    for (int i = 0; i < 50; ++i) writer.model.AddChild(writer.model.First(), "n" + std::to_string(i), 2);
+    ASSERT_TRUE(writer.store.SetupTreeNode(false).ok);
+  }
+  Console c(dir.path().string());
+  ModifiedObserver observer;
+  c.model.AddObserver(&observer);
+  ASSERT_TRUE(c.store.SetupTreeNode(true).ok);
+  EXPECT_EQ(observer.resets, 1);
+  EXPECT_EQ(observer.inserts, 0);
+  EXPECT_EQ(c.model.Count(), 51u);
+  EXPECT_FALSE(c.model.changed());
+
+  const NodeHandle first = c.model.First();
+  const NodeHandle node = c.model.Children(first)[3];
+  using Edit = std::function<void()>;
+  const std::vector<std::pair<const char*, Edit>> edits = {
+      {"text", [&] { c.model.SetText(node, "renamed"); }},
+      {"kind", [&] { c.model.SetKind(node, kKindNote); }},
+      {"comments", [&] { c.model.SetComments(node, std::vector<std::string>{"c"}); }},
+      {"add", [&] { c.model.AddChild(node, "child", 2); }},
+      {"move", [&] { c.model.Move(node, first, 0); }},
+      {"remove", [&] { c.model.Remove(c.model.Children(first).back()); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    observer.modified.clear();
+    edit();
+    EXPECT_TRUE(c.model.changed());
+    EXPECT_EQ(observer.modified, std::vector<bool>{true});
+    ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+    EXPECT_FALSE(c.model.changed());
+    EXPECT_EQ(observer.modified, (std::vector<bool>{true, false}));
+  }
+  // Identifiers handed out on demand are no change of the tree.
+  (void)c.model.NodeUno(c.model.AddChild(first, "x", 2), c.clock);
+  ASSERT_TRUE(c.store.SetupTreeNode(false).ok);
+  (void)c.model.NodeUno(c.model.Children(first).back(), c.clock);
+  EXPECT_FALSE(c.model.changed());
+  c.model.RemoveObserver(&observer);
 }
 
 // Where each computer hangs: MAC -> parent text.

@@ -26,10 +26,11 @@ using test_support::TempDir;
 class Answer : public archive::Questions {
  public:
   explicit Answer(bool yes) : yes_(yes) {}
-  bool Confirm(const std::string& question) override {
+  archive::Answer Ask(const std::string& question, unsigned, archive::MessageKind) override {
     asked.push_back(question);
-    return yes_;
+    return yes_ ? archive::Answer::kYes : archive::Answer::kNo;
   }
+  void Show(archive::MessageKind, const std::string&) override {}
   std::vector<std::string> asked;
 
  private:

@@ -305,6 +305,8 @@ TEST(Placement, LeavesAComputerThatNeedNotOrCannotBeChecked) {
     if (c.has_rows) w.rows["00AA"] = AgentRows("00AA", "PC1", c.first_param, "Иванов", "Иван", "Иванович");
     NodeHandle dept = w.model.AddChild(kNoNode, Ru("Отдел"), kKindDepartment);
     w.Employee(dept, "Иванов Иван Иванович");
+    // The tree as loaded.
+    w.model.SetChanged(false);
     EXPECT_EQ(w.Run().placed, 0);
     EXPECT_EQ(w.model.Parent(pc), w.holding);
     EXPECT_FALSE(w.model.changed());

@@ -6,18 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "console/archive/tables.h"
+#include "console/archive/questions.h"
 
 namespace test_support {
 
 class FakeQuestions final : public console::archive::Questions {
  public:
   explicit FakeQuestions(bool answer) : answer_(answer) {}
-  bool Confirm(const std::string& question) override {
+  console::archive::Answer Ask(const std::string& question, unsigned buttons,
+                               console::archive::MessageKind = console::archive::MessageKind::kInformation) override {
+    using console::archive::Answer;
     asked.push_back(question);
-    return answer_;
+    if (answer_) return (buttons & console::archive::kButtonYes) != 0 ? Answer::kYes : Answer::kYesToAll;
+    return (buttons & console::archive::kButtonNo) != 0 ? Answer::kNo : console::archive::ClosedAnswer(buttons);
   }
+  void Show(console::archive::MessageKind, const std::string& message) override { shown.push_back(message); }
   std::vector<std::string> asked;
+  std::vector<std::string> shown;
 
  private:
   bool answer_;

@@ -24,8 +24,8 @@ bool Contains(const std::string& haystack, const std::string& needle, bool case_
 }  // namespace
 
 TreeEditor::TreeEditor(TreeModel& model, TreeStore& store, const shared::Clock& clock, TreeJournal& journal,
-                       TreeHost& host)
-    : model_(model), store_(store), clock_(clock), journal_(journal), host_(host) {}
+                       TreeHost& host, Questions& questions)
+    : model_(model), store_(store), clock_(clock), journal_(journal), host_(host), questions_(questions) {}
 
 std::string TreeEditor::NumberedText(const AddRequest& request, int run_index) {
   if (!request.inventory) return request.name;
@@ -42,7 +42,6 @@ std::string TreeEditor::NumberedText(const AddRequest& request, int run_index) {
 std::vector<NodeHandle> TreeEditor::AddNodes(NodeHandle selected, const AddRequest& request) {
   std::vector<NodeHandle> added;
   if (ReadOnly()) return added;
-  model_.SetChanged(true);
   const NodeHandle alive = model_.IsAlive(selected) ? selected : kNoNode;
   const int runs = request.sublevel ? 1 : std::max(1, request.repeat ? request.count : 1);
   const NodeHandle parent = request.sublevel ? alive : (alive == kNoNode ? kNoNode : model_.Parent(alive));
@@ -55,28 +54,20 @@ std::vector<NodeHandle> TreeEditor::AddNodes(NodeHandle selected, const AddReque
   return added;
 }
 
-TreeEditor::DeleteCheck TreeEditor::PrepareDelete(NodeHandle node) {
-  DeleteCheck check;
-  if (ReadOnly() || !model_.IsAlive(node)) return check;
-  if (IsSelected(node)) CancelMove();
-  if (node == model_.First()) return check;
-  check.allowed = true;
-  check.question = Translate(1059) + "\"" + model_.Text(node) + "\"";
-  return check;
-}
-
 TreeEditor::DeleteResult TreeEditor::DeleteNode(NodeHandle node) {
   DeleteResult result;
-  if (ReadOnly() || !model_.IsAlive(node) || node == model_.First()) return result;
+  if (ReadOnly() || !model_.IsAlive(node)) return result;
+  if (IsSelected(node)) CancelMove();
+  if (node == model_.First()) return result;
+  if (!questions_.Confirm(Translate(1059) + "\"" + model_.Text(node) + "\"")) return result;
   if (!model_.Children(node).empty()) {
-    result.message = Translate(1061);
+    questions_.Show(MessageKind::kWarning, Translate(1061));
     return result;
   }
   journal_.LogNode(model_.Kind(node), model_.GetPath(node) + Translate(1060));
   if (const TNodeRec* rec = model_.Record(node); rec && !rec->UNO.empty()) journal_.DeleteAddData(rec->UNO);
   result.select = model_.Previous(node);
   model_.Remove(node);
-  model_.SetChanged(true);
   result.deleted = true;
   return result;
 }
@@ -87,7 +78,6 @@ bool TreeEditor::RenameNode(NodeHandle node, const std::string& new_text) {
   const int kind = model_.Kind(node);
   const std::string message = kind == kKindMac ? Translate(1087) : Translate(1086);
   model_.SetText(node, new_text);
-  model_.SetChanged(true);
   journal_.LogNode(kind, old_text + " " + message + Translate(1089) + new_text);
   const std::string entry =
       message + store_.settings().current_user + Translate(1090) + old_text + Translate(1089) + new_text;
@@ -105,26 +95,33 @@ bool TreeEditor::IsSelected(NodeHandle node) const {
   return std::find(selection_.begin(), selection_.end(), node) != selection_.end();
 }
 
-TreeEditor::JoinStep TreeEditor::PrepareJoin(NodeHandle node) {
-  JoinStep step;
-  if (ReadOnly() || !model_.IsAlive(node) || selection_.size() >= kMaxSelection || IsSelected(node)) return step;
-  if (selection_.empty()) {
-    step.action = JoinStep::kJoin;
-    return step;
-  }
-  step.refresh = store_.CheckCurrentConfig();
-  if (join_all_) {
-    step.action = JoinStep::kJoin;
-  } else {
-    step.action = JoinStep::kAsk;
-    step.question = Translate(205) + " " + model_.Text(node) + Translate(1065);
-  }
-  return step;
+bool TreeEditor::ChangeKind(NodeHandle node, int kind) {
+  if (ReadOnly() || !model_.IsAlive(node) || kind < 1 || kind > model_.HighestKind()) return false;
+  const int old_kind = model_.Kind(node);
+  if (old_kind == kind) return false;
+  model_.SetKind(node, kind);
+  journal_.LogNode(kind, model_.GetPath(node) + Ru(" : тип ") + model_.KindName(old_kind) + Translate(1089) +
+                             model_.KindName(kind));
+  return true;
 }
 
-void TreeEditor::AnswerJoin(NodeHandle node, Answer answer) {
-  if (answer == Answer::kAll) join_all_ = true;
-  if (answer == Answer::kYes || answer == Answer::kAll) JoinSelection(node);
+bool TreeEditor::AddToSelection(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || selection_.size() >= kMaxSelection || IsSelected(node)) return false;
+  if (!selection_.empty()) {
+    // Another console's tree loaded in between leaves nothing of this selection.
+    if (host_.RefreshTree()) {
+      EndMoveMode();
+      return false;
+    }
+    if (ReadOnly()) return false;
+    if (!join_all_) {
+      const Answer answer = questions_.Ask(Translate(205) + " " + model_.Text(node) + Translate(1065), kYesNoAll);
+      if (answer == Answer::kYesToAll) join_all_ = true;
+      if (answer != Answer::kYes && answer != Answer::kYesToAll) return false;
+    }
+  }
+  JoinSelection(node);
+  return true;
 }
 
 std::string TreeEditor::UnoText(NodeHandle node, const std::string& text) {
@@ -146,16 +143,6 @@ std::string TreeEditor::MoveModeLabel() {
   return Ru("DoubleClick на месте перемещения, Ctrl+LeftMouse для продолжения выборки");
 }
 
-std::string TreeEditor::MoveQuestion(NodeHandle target) const {
-  if (!InMoveMode() || !model_.IsAlive(target) || IsSelected(target)) return std::string();
-  std::string question = Translate(206) + " :\r\n";
-  // A tree loaded again (another console's save) leaves dead handles in the selection.
-  for (NodeHandle node : selection_) {
-    if (model_.IsAlive(node)) question += "- " + model_.Text(node) + "\r\n";
-  }
-  return question + Translate(1008) + model_.Text(target);
-}
-
 void TreeEditor::MoveJournal(NodeHandle node, const std::string& old_parent_path, const std::string& target_text,
                              const std::string& target_path) {
   if (model_.IsComputer(node)) {
@@ -166,13 +153,19 @@ void TreeEditor::MoveJournal(NodeHandle node, const std::string& old_parent_path
                    model_.Text(node) + Translate(1064) + old_parent_path + Translate(1063) + target_path);
 }
 
-TreeOutcome TreeEditor::AnswerMove(NodeHandle target, Answer answer) {
-  TreeOutcome outcome;
+TreeEditor::MoveResult TreeEditor::MoveSelectionTo(NodeHandle target) {
+  MoveResult result;
+  if (!InMoveMode() || !model_.IsAlive(target) || IsSelected(target) || ReadOnly()) return result;
+  std::string question = Translate(206) + " :\r\n";
+  for (NodeHandle node : selection_) {
+    if (model_.IsAlive(node)) question += "- " + model_.Text(node) + "\r\n";
+  }
+  const Answer answer = questions_.Ask(question + Translate(1008) + model_.Text(target), kYesNoCancel);
   if (answer == Answer::kCancel) {
     CancelMove();
-    return outcome;
+    return result;
   }
-  if (answer != Answer::kYes || MoveQuestion(target).empty() || ReadOnly()) return outcome;
+  if (answer != Answer::kYes) return result;
   const std::string target_text = model_.Text(target);
   const std::string target_path = model_.GetPath(target);
   for (NodeHandle node : selection_) {
@@ -182,14 +175,15 @@ TreeOutcome TreeEditor::AnswerMove(NodeHandle target, Answer answer) {
     const std::string old_parent_path = model_.GetPath(old_parent);
     // A node cannot go under itself; such a member of the selection stays where it is.
     if (!model_.Move(node, target)) continue;
-    model_.SetChanged(true);
+    result.moved = true;
     MoveJournal(node, old_parent_path, target_text, target_path);
   }
   EndMoveMode();
   if (host_.MultiUser() && !host_.AutoSave()) {
-    outcome.question = Translate(252) + " !\r\n" + Translate(4501) + "\r\n" + Translate(3007) + " ?";
+    result.save_now =
+        questions_.Confirm(Translate(252) + " !\r\n" + Translate(4501) + "\r\n" + Translate(3007) + " ?");
   }
-  return outcome;
+  return result;
 }
 
 void TreeEditor::EndMoveMode() {
@@ -208,26 +202,31 @@ void TreeEditor::CancelMove() {
   EndMoveMode();
 }
 
-std::string TreeEditor::DragQuestion(NodeHandle dragged, NodeHandle target) const {
-  return Translate(206) + " :\r\n" + model_.Text(dragged) + Translate(1102) + model_.Text(target);
+bool TreeEditor::CanDropBefore(NodeHandle dragged, NodeHandle target) const {
+  if (!model_.IsAlive(dragged) || !model_.IsAlive(target) || dragged == target) return false;
+  if (target == model_.First()) return false;
+  // Before its own descendant it cannot go.
+  return !model_.IsAncestor(dragged, target);
 }
 
 bool TreeEditor::DragBefore(NodeHandle dragged, NodeHandle target) {
-  if (ReadOnly() || !model_.IsAlive(dragged) || !model_.IsAlive(target) || dragged == target) return false;
+  if (ReadOnly() || !CanDropBefore(dragged, target)) return false;
+  if (!questions_.Confirm(Translate(206) + " :\r\n" + model_.Text(dragged) + Translate(1102) + model_.Text(target)))
+    return false;
   const NodeHandle old_parent = model_.Parent(dragged);
   const std::string old_parent_path = model_.GetPath(old_parent);
   const NodeHandle new_parent = model_.Parent(target);
   if (!model_.Move(dragged, new_parent, model_.Row(target))) return false;
-  model_.SetChanged(true);
   const std::string new_parent_text = new_parent == kNoNode ? std::string() : model_.Text(new_parent);
   MoveJournal(dragged, old_parent_path, new_parent_text, model_.GetPath(new_parent));
   return true;
 }
 
 bool TreeEditor::ShiftUp(NodeHandle node) {
-  if (ReadOnly() || !model_.IsAlive(node) || model_.PrevSibling(node) == kNoNode) return false;
+  if (ReadOnly() || !model_.IsAlive(node)) return false;
+  const NodeHandle previous = model_.PrevSibling(node);
+  if (previous == kNoNode || previous == model_.First()) return false;
   model_.Move(node, model_.Parent(node), model_.Row(node) - 1);
-  model_.SetChanged(true);
   return true;
 }
 
@@ -235,7 +234,6 @@ bool TreeEditor::ShiftDown(NodeHandle node) {
   if (ReadOnly() || !model_.IsAlive(node) || node == model_.First() || model_.NextSibling(node) == kNoNode)
     return false;
   model_.Move(node, model_.Parent(node), model_.Row(node) + 2);
-  model_.SetChanged(true);
   return true;
 }
 
@@ -244,6 +242,7 @@ NodeHandle TreeEditor::FindInStructure(const std::string& text, bool case_sensit
   NodeHandle node = from_start || !model_.IsAlive(selected) ? model_.First() : model_.Next(selected);
   const std::string wanted = case_sensitive ? text : shared::text::UpperCaseConsole(text);
   for (; node != kNoNode; node = model_.Next(node)) {
+    if (model_.Text(node).size() < 2) continue;
     const std::string own = case_sensitive ? model_.Text(node) : shared::text::UpperCaseConsole(model_.Text(node));
     if (own.find(wanted) != std::string::npos || wanted.find(own) != std::string::npos) return node;
   }
@@ -276,24 +275,19 @@ void TreeEditor::AddComment(NodeHandle node) {
   if (ReadOnly() || !model_.IsAlive(node)) return;
   const TNodeRec& rec = model_.NewAddData(node, clock_);
   if (!rec.Comments) model_.SetComments(node, std::vector<std::string>{});
-  model_.SetChanged(true);
 }
 
 void TreeEditor::EditComments(NodeHandle node, std::vector<std::string> lines) {
   if (ReadOnly() || !model_.IsAlive(node)) return;
   model_.NewAddData(node, clock_);
   model_.SetComments(node, std::move(lines));
-  model_.SetChanged(true);
 }
 
-std::string TreeEditor::DeleteCommentQuestion(NodeHandle node) const {
-  return Translate(1091) + model_.Text(node) + " ?";
-}
-
-void TreeEditor::DeleteComment(NodeHandle node) {
-  if (ReadOnly() || !model_.IsAlive(node) || !model_.Record(node)) return;
+bool TreeEditor::DeleteComment(NodeHandle node) {
+  if (ReadOnly() || !model_.IsAlive(node) || !model_.Record(node)) return false;
+  if (!questions_.Confirm(Translate(1091) + model_.Text(node) + " ?")) return false;
   model_.SetComments(node, std::nullopt);
-  model_.SetChanged(true);
+  return true;
 }
 
 }  // namespace console::archive::tree

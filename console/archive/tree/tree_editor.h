@@ -1,13 +1,15 @@
 #pragma once
 
-// The editing commands of the structure tree as model operations: each returns what
-// the window shows or asks next, and writes the work-log lines and journal rows.
-// Every command that changes the tree is refused while ProtectData holds.
+// The editing commands of the structure tree as model operations: each asks its
+// questions through the Questions seam, writes the work-log lines and journal rows,
+// and returns what the window selects next. Every command that changes the tree is
+// refused while ProtectData holds.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "console/archive/questions.h"
 #include "console/archive/tree/tree_model.h"
 #include "console/archive/tree/tree_store.h"
 
@@ -34,15 +36,14 @@ struct MoveRecord {
   std::vector<std::string> targets;
 };
 
-enum class Answer { kYes, kNo, kAll, kCancel };
-
 enum class SearchScope { kStructure, kConfigurations, kAdditionalData };
 
 class TreeEditor {
  public:
   static constexpr size_t kMaxSelection = 32;
 
-  TreeEditor(TreeModel& model, TreeStore& store, const shared::Clock& clock, TreeJournal& journal, TreeHost& host);
+  TreeEditor(TreeModel& model, TreeStore& store, const shared::Clock& clock, TreeJournal& journal, TreeHost& host,
+             Questions& questions);
 
   // The text of the run_index-th (from 1) node of a run of `request`.
   static std::string NumberedText(const AddRequest& request, int run_index);
@@ -50,57 +51,54 @@ class TreeEditor {
   // `selected` kNoNode adds at the top level.
   std::vector<NodeHandle> AddNodes(NodeHandle selected, const AddRequest& request);
 
-  struct DeleteCheck {
-    bool allowed = false;
-    std::string question;  // "Удалить запись ..." when allowed
-  };
-  // Cancels a move the node takes part in; refuses the first node.
-  DeleteCheck PrepareDelete(NodeHandle node);
   struct DeleteResult {
     bool deleted = false;
-    std::string message;  // the refusal to show
     NodeHandle select = kNoNode;
   };
-  // After a yes to PrepareDelete's question.
+  // Cancels a move the node takes part in, refuses the first node, asks "Удалить
+  // запись ..." and refuses a node with children.
   DeleteResult DeleteNode(NodeHandle node);
 
   // The in-place edit was accepted.
   bool RenameNode(NodeHandle node, const std::string& new_text);
+  // The kind chosen in the change-kind dialog.
+  bool ChangeKind(NodeHandle node, int kind);
 
-  // Moving by selection.
-  struct JoinStep {
-    enum Action { kRefused, kAsk, kJoin } action = kRefused;
-    std::string question;  // yes / no / all, for AnswerJoin
-    TreeStore::Refresh refresh = TreeStore::Refresh::kNothing;  // kAskReload: ask that first
-  };
-  JoinStep PrepareJoin(NodeHandle node);
-  // kYes and kAll join the node, kAll stops further questions.
-  void AnswerJoin(NodeHandle node, Answer answer);
-  // The node joins the selection without a question.
-  void JoinSelection(NodeHandle node);
+  // Moving by selection: the node joins the selection (Ctrl+click). With members in
+  // the selection the multi-user refresh runs first and, until "yes to all" was
+  // answered, the question yes / no / yes to all is asked. True when it joined.
+  bool AddToSelection(NodeHandle node);
   const std::vector<NodeHandle>& selection() const { return selection_; }
   bool InMoveMode() const { return !selection_.empty(); }
   bool IsSelected(NodeHandle node) const;
   // The label shown while in move mode.
   static std::string MoveModeLabel();
-  // Empty when the target takes part in the selection (no move then).
-  std::string MoveQuestion(NodeHandle target) const;
-  // kYes moves, kNo keeps the mode, kCancel ends it. After a move, the outcome may ask
-  // whether to save (multi-user mode without auto-save; yes runs SaveAll).
-  TreeOutcome AnswerMove(NodeHandle target, Answer answer);
+  struct MoveResult {
+    bool moved = false;
+    // Multi-user mode without auto-save, and the administrator wants the tree saved now.
+    bool save_now = false;
+  };
+  // Double click on the target in move mode: asks yes / no / cancel; yes moves every
+  // member, no keeps the mode, cancel ends it.
+  MoveResult MoveSelectionTo(NodeHandle target);
   // Ends the move mode and drops the move-record lines of this selection.
   void CancelMove();
   const MoveRecord& move_record() const { return move_record_; }
 
-  std::string DragQuestion(NodeHandle dragged, NodeHandle target) const;
-  // After a yes: the dragged node becomes the sibling just before the target.
+  // Whether a node may be dropped just before the target. Nothing goes before the
+  // first top-level node: it is the holding place of new equipment, and the save would
+  // take a new first node for a damaged tree.
+  bool CanDropBefore(NodeHandle dragged, NodeHandle target) const;
+  // Asks, and after a yes the dragged node becomes the sibling just before the target.
   bool DragBefore(NodeHandle dragged, NodeHandle target);
 
+  // Ctrl+A / Ctrl+Z. The first top-level node keeps its place either way.
   bool ShiftUp(NodeHandle node);
   bool ShiftDown(NodeHandle node);
 
   // Pre-order from the first node or from the node after `selected`; a node matches
-  // when its text contains the text or the text contains the node's text.
+  // when its text contains the text or the text contains the node's text. Nodes whose
+  // texts have fewer than two characters are left out: they would match every search.
   NodeHandle FindInStructure(const std::string& text, bool case_sensitive, bool from_start, NodeHandle selected) const;
   // Reads rows from `next_row` (key = MAC_ADR or UNO, and TEXT; false at the end)
   // until a TEXT contains `text` and the row's node is in the tree.
@@ -113,8 +111,8 @@ class TreeEditor {
   // Comments.
   void AddComment(NodeHandle node);
   void EditComments(NodeHandle node, std::vector<std::string> lines);
-  std::string DeleteCommentQuestion(NodeHandle node) const;
-  void DeleteComment(NodeHandle node);
+  // Asks "Удалить комментарий для ..." first.
+  bool DeleteComment(NodeHandle node);
 
  private:
   bool ReadOnly() { return host_.ProtectData(); }
@@ -122,12 +120,14 @@ class TreeEditor {
   void MoveJournal(NodeHandle node, const std::string& old_parent_path, const std::string& target_text,
                    const std::string& target_path);
   void EndMoveMode();
+  void JoinSelection(NodeHandle node);
 
   TreeModel& model_;
   TreeStore& store_;
   const shared::Clock& clock_;
   TreeJournal& journal_;
   TreeHost& host_;
+  Questions& questions_;
   std::vector<NodeHandle> selection_;
   bool join_all_ = false;
   MoveRecord move_record_;

@@ -52,20 +52,48 @@ void TreeModel::CountUno(const std::string& uno, int delta) {
   if (count <= 0) uno_count_.erase(uno);
 }
 
+const std::vector<TreeObserver*>& TreeModel::Observers() const {
+  static const std::vector<TreeObserver*> kNone;
+  return bulk_depth_ > 0 ? kNone : observers_;
+}
+
+void TreeModel::Touch() {
+  ++revision_;
+  SetChanged(true);
+}
+
+void TreeModel::SetChanged(bool changed) {
+  if (changed_ == changed) return;
+  changed_ = changed;
+  for (auto* o : Observers()) o->ModifiedChanged(changed);
+}
+
+void TreeModel::BeginBulk() {
+  if (bulk_depth_++ == 0) {
+    for (auto* o : observers_) o->BeginReset();
+  }
+}
+
+void TreeModel::EndBulk() {
+  if (--bulk_depth_ > 0) return;
+  for (auto* o : observers_) o->EndReset();
+  for (auto* o : observers_) o->ModifiedChanged(changed_);
+}
+
 void TreeModel::Clear() {
-  for (auto* o : observers_) o->BeginReset();
+  for (auto* o : Observers()) o->BeginReset();
   nodes_.clear();
   top_.clear();
   top_rows_valid_ = 0;
   uno_count_.clear();
-  ++revision_;
-  for (auto* o : observers_) o->EndReset();
+  Touch();
+  for (auto* o : Observers()) o->EndReset();
 }
 
 NodeHandle TreeModel::AddChild(NodeHandle parent, std::string text, int kind, int row) {
   auto& list = ChildList(parent);
   const int at = row < 0 || row > static_cast<int>(list.size()) ? static_cast<int>(list.size()) : row;
-  for (auto* o : observers_) o->BeginInsert(parent, at);
+  for (auto* o : Observers()) o->BeginInsert(parent, at);
   const NodeHandle handle = next_handle_++;
   Node node;
   node.text = std::move(text);
@@ -74,9 +102,9 @@ NodeHandle TreeModel::AddChild(NodeHandle parent, std::string text, int kind, in
   nodes_.emplace(handle, std::move(node));
   auto& same_list = ChildList(parent);  // the emplace may have moved the parent's node
   same_list.insert(same_list.begin() + at, handle);
-  ++revision_;
+  Touch();
   InvalidateRows(parent, static_cast<size_t>(at));
-  for (auto* o : observers_) o->EndInsert();
+  for (auto* o : Observers()) o->EndInsert();
   return handle;
 }
 
@@ -90,13 +118,13 @@ void TreeModel::Forget(NodeHandle node) {
 void TreeModel::Remove(NodeHandle node) {
   const NodeHandle parent = At(node).parent;
   const int row = Row(node);
-  for (auto* o : observers_) o->BeginRemove(parent, row);
+  for (auto* o : Observers()) o->BeginRemove(parent, row);
   auto& list = ChildList(parent);
   list.erase(list.begin() + row);
   InvalidateRows(parent, static_cast<size_t>(row));
   Forget(node);
-  ++revision_;
-  for (auto* o : observers_) o->EndRemove();
+  Touch();
+  for (auto* o : Observers()) o->EndRemove();
 }
 
 bool TreeModel::Move(NodeHandle node, NodeHandle new_parent, int row) {
@@ -106,7 +134,7 @@ bool TreeModel::Move(NodeHandle node, NodeHandle new_parent, int row) {
   auto& target = ChildList(new_parent);
   int qt_row = row < 0 || row > static_cast<int>(target.size()) ? static_cast<int>(target.size()) : row;
   if (old_parent == new_parent && (qt_row == old_row || qt_row == old_row + 1)) return true;
-  for (auto* o : observers_) o->BeginMove(old_parent, old_row, new_parent, qt_row);
+  for (auto* o : Observers()) o->BeginMove(old_parent, old_row, new_parent, qt_row);
   auto& source = ChildList(old_parent);
   source.erase(source.begin() + old_row);
   InvalidateRows(old_parent, static_cast<size_t>(old_row));
@@ -116,8 +144,8 @@ bool TreeModel::Move(NodeHandle node, NodeHandle new_parent, int row) {
   dest.insert(dest.begin() + final_row, node);
   InvalidateRows(new_parent, static_cast<size_t>(final_row));
   At(node).parent = new_parent;
-  ++revision_;
-  for (auto* o : observers_) o->EndMove();
+  Touch();
+  for (auto* o : Observers()) o->EndMove();
   return true;
 }
 
@@ -127,16 +155,16 @@ const std::string& TreeModel::Text(NodeHandle node) const { return At(node).text
 
 void TreeModel::SetText(NodeHandle node, std::string text) {
   At(node).text = std::move(text);
-  ++revision_;
-  for (auto* o : observers_) o->Changed(node);
+  Touch();
+  for (auto* o : Observers()) o->Changed(node);
 }
 
 int TreeModel::Kind(NodeHandle node) const { return At(node).kind; }
 
 void TreeModel::SetKind(NodeHandle node, int kind) {
   At(node).kind = kind;
-  ++revision_;
-  for (auto* o : observers_) o->Changed(node);
+  Touch();
+  for (auto* o : Observers()) o->Changed(node);
 }
 
 const TNodeRec* TreeModel::Record(NodeHandle node) const {
@@ -155,13 +183,13 @@ void TreeModel::SetUno(NodeHandle node, std::string uno) {
   CountUno(rec.UNO, -1);
   rec.UNO = std::move(uno);
   CountUno(rec.UNO, +1);
-  for (auto* o : observers_) o->Changed(node);
+  for (auto* o : Observers()) o->Changed(node);
 }
 
 void TreeModel::SetComments(NodeHandle node, std::optional<std::vector<std::string>> comments) {
   EnsureRecord(node).Comments = std::move(comments);
-  ++revision_;
-  for (auto* o : observers_) o->Changed(node);
+  Touch();
+  for (auto* o : Observers()) o->Changed(node);
 }
 
 NodeHandle TreeModel::First() const { return top_.empty() ? kNoNode : top_.front(); }
@@ -340,7 +368,7 @@ std::string TreeModel::CreateUNO(NodeHandle node, const shared::Clock& clock) {
   return uno;
 }
 
-TNodeRec& TreeModel::NewAddData(NodeHandle node, const shared::Clock& clock) {
+const TNodeRec& TreeModel::NewAddData(NodeHandle node, const shared::Clock& clock) {
   TNodeRec& rec = EnsureRecord(node);
   if (rec.UNO.empty()) SetUno(node, CreateUNO(node, clock));
   return *At(node).rec;

@@ -48,6 +48,8 @@ class TreeObserver {
   virtual void Changed(NodeHandle /*node*/) {}
   virtual void BeginReset() {}
   virtual void EndReset() {}
+  // The tree-changed flag rose or fell.
+  virtual void ModifiedChanged(bool /*changed*/) {}
 };
 
 class TreeModel {
@@ -81,8 +83,6 @@ class TreeModel {
   void SetKind(NodeHandle node, int kind);
   // The record, or nothing while the node has none.
   const TNodeRec* Record(NodeHandle node) const;
-  // Creates an empty record (no UNO) when missing.
-  TNodeRec& EnsureRecord(NodeHandle node);
   void SetUno(NodeHandle node, std::string uno);
   void SetComments(NodeHandle node, std::optional<std::vector<std::string>> comments);
 
@@ -123,7 +123,7 @@ class TreeModel {
   // characters, different from every UNO in the tree.
   std::string CreateUNO(NodeHandle node, const shared::Clock& clock);
   // The node's record, given a new UNO unless it has one.
-  TNodeRec& NewAddData(NodeHandle node, const shared::Clock& clock);
+  const TNodeRec& NewAddData(NodeHandle node, const shared::Clock& clock);
   // UNO of the node, creating the record if missing; "Error_Node" for no node.
   std::string NodeUno(NodeHandle node, const shared::Clock& clock);
   // The node with this UNO; kNoNode if none.
@@ -134,9 +134,22 @@ class TreeModel {
   // its last load or save is one it can make again.
   std::uint64_t revision() const { return revision_; }
 
-  // The tree-changed flag.
+  // The tree-changed flag: every change of the nodes, their texts, kinds and comments
+  // raises it; the store lowers it after a load or a save.
   bool changed() const { return changed_; }
-  void SetChanged(bool changed) { changed_ = changed; }
+  void SetChanged(bool changed);
+
+  // Many changes at once (a load): the observers see one reset for all of them.
+  class Bulk {
+   public:
+    explicit Bulk(TreeModel& model) : model_(model) { model_.BeginBulk(); }
+    ~Bulk() { model_.EndBulk(); }
+    Bulk(const Bulk&) = delete;
+    Bulk& operator=(const Bulk&) = delete;
+
+   private:
+    TreeModel& model_;
+  };
 
  private:
   struct Node {
@@ -151,6 +164,13 @@ class TreeModel {
     mutable size_t rows_valid = 0;
   };
 
+  // Creates an empty record (no UNO) when missing.
+  TNodeRec& EnsureRecord(NodeHandle node);
+  void Touch();
+  void BeginBulk();
+  void EndBulk();
+  // Nobody while a bulk change runs.
+  const std::vector<TreeObserver*>& Observers() const;
   Node& At(NodeHandle node);
   const Node& At(NodeHandle node) const;
   std::vector<NodeHandle>& ChildList(NodeHandle parent);
@@ -171,6 +191,7 @@ class TreeModel {
   // same length for every node (shorter ones would repeat longer ones followed by 0).
   NodeHandle next_handle_ = 1000000;
   bool changed_ = false;
+  int bulk_depth_ = 0;
   std::uint64_t revision_ = 0;
 };
 

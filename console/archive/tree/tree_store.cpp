@@ -261,6 +261,8 @@ TreeOutcome TreeStore::Load() {
 }
 
 void TreeStore::LoadFrom(const DiskTree& disk, TreeOutcome& outcome) {
+  // A window over the model sees the whole load as one reset.
+  TreeModel::Bulk bulk(model_);
   const auto& structure = disk.content[0];
   const auto& image = disk.content[1];
   const auto& comments = disk.content[2];
@@ -336,7 +338,6 @@ void TreeStore::CreateExampleTree() {
   model_.AddChild(accounts, Ru("Сидоров Сидор Сидорович"), kKindEmployee);
   model_.AddChild(firm, Ru("Для удаления используйте клавиши [Ctrl+DEL]"), kKindNote);
   model_.AddChild(firm, Ru("Прочие операции - правая клавиша мыши или меню \"Навигация\""), kKindNote);
-  model_.SetChanged(true);
 }
 
 TreeOutcome TreeStore::Save() {
@@ -388,7 +389,6 @@ TreeOutcome TreeStore::Save() {
     journal_.Log(Ru("Структуру предприятия сохранила другая консоль: дерево загружено заново, изменений этой "
                     "консоли внесено повторно: ") +
                  std::to_string(redo.size()));
-    model_.SetChanged(true);
   }
   const NodeHandle first = model_.First();
   const std::string uno = model_.NodeUno(first, clock_);

@@ -76,6 +76,9 @@ class TreeHost {
   // `show_errors` shows a failure whatever the settings say.
   virtual bool SubBackup(const std::string& source, const std::string& extension, bool show_errors) = 0;
   virtual std::string ProtectionLabel() const { return {}; }
+  // The multi-user refresh with its question; true when the tree was loaded again
+  // (every handle held before is dead then).
+  virtual bool RefreshTree() { return false; }
 };
 
 struct TreeSettings {
