@@ -1,5 +1,7 @@
 #include "console/archive/console_core.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 
@@ -54,6 +56,18 @@ CoreOutcome ConsoleCore::StartUp() {
       environment_.defaults ? *environment_.defaults : DefaultsForThisPlatform());
   if (!environment_.executable_path.empty()) settings_->set_executable_path(environment_.executable_path);
   IniOutcome read = settings_->ReadIni(true);
+  if (read.no_tables && environment_.choose_base) {
+    const std::string warning = Translate(1043);
+    read.messages.erase(std::remove(read.messages.begin(), read.messages.end(), warning), read.messages.end());
+    if (const std::optional<std::string> chosen = environment_.choose_base(settings_->base_folder(), warning)) {
+      if (shared::Status changed = settings_->ChangeBase(*chosen); !changed) {
+        read.messages.push_back(changed.error().Text());
+      } else {
+        // The file settings follow the new base.
+        read = settings_->ReadIni(true);
+      }
+    }
+  }
   outcome.messages.insert(outcome.messages.end(), read.messages.begin(), read.messages.end());
 
   const SetupSettings& setup = settings_->values().setup;

@@ -6,6 +6,7 @@
 // windows bind to the objects it holds and show the messages its steps return; the
 // questions of the steps go through the Questions seam.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct ConsoleEnvironment {
   // Written into [Program] MainProgram; empty: program folder + "ordla".
   std::string executable_path;
   std::optional<PlatformDefaults> defaults;  // nothing: DefaultsForThisPlatform()
+  // The base folder holds no tables: the window shows `warning` and lets the user pick
+  // a table file (or create the empty pair); the folder chosen becomes the base.
+  // Without it (batch runs) the warning is one of the start-up messages.
+  std::function<std::optional<std::string>(const std::string& base_folder, const std::string& warning)> choose_base;
 };
 
 // What a step leaves for the window: messages to show in order, and whether the

@@ -114,6 +114,33 @@ void FirstRun(ProgramFolder& folder) {
   core.Close();
 }
 
+TEST(ConsoleCore, BaseFolderWithoutTablesIsChosenByTheWindow) {
+  ProgramFolder folder;
+  const std::string other = folder.program + "OTHER/";
+  std::filesystem::create_directories(other);
+  ASSERT_TRUE(CreateEmptyTables(other, kNow).ok());
+  std::filesystem::remove_all(folder.base);
+  std::filesystem::create_directories(folder.base);
+  ConsoleEnvironment environment = folder.Environment();
+  std::vector<std::string> offered;
+  environment.choose_base = [&](const std::string& base, const std::string& warning) -> std::optional<std::string> {
+    offered = {base, warning};
+    return other;
+  };
+  ConsoleCore core(folder.program, folder.clock, folder.sleeper, folder.answers, environment);
+  const CoreOutcome started = core.StartUp();
+  ASSERT_TRUE(started.go_on);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[0], folder.base);
+  EXPECT_EQ(offered[1], Ru("Не могу найти dbf-файлы с данными !\r\nУкажите путь к базам данных программы"));
+  EXPECT_FALSE(Contains(started.messages, offered[1]));
+  EXPECT_EQ(core.settings().base_folder(), other);
+  EXPECT_TRUE(core.tables().device().IsOpen());
+  EXPECT_TRUE(Contains(folder.LogLines(), "ADMIN Patch to bases changed to " + other));
+  const std::string ini = *platform::ReadWholeFile(folder.program + "ordla.ini");
+  EXPECT_NE(ini.find("OTHER/"), std::string::npos) << ini;
+}
+
 TEST(ConsoleCore, WholeRunOnFreshBaseLogsAndSaves) {
   ProgramFolder folder;
   {
