@@ -10,15 +10,15 @@
 namespace watchdog::ui {
 
 QString QtFilter(const QString& classic_filter) {
-  const QStringList parts = classic_filter.split('|');
+  const QStringList parts = classic_filter.split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString pattern = parts[i + 1];
-    pattern.replace("*.*", "*");
-    pattern.replace(';', ' ');
-    filters << parts[i] + " (" + pattern + ")";
+    pattern.replace(QLatin1String("*.*"), QLatin1String("*"));
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << parts[i] + QLatin1String(" (") + pattern + QLatin1Char(')');
   }
-  return filters.join(";;");
+  return filters.join(QLatin1String(";;"));
 }
 
 namespace {

@@ -70,7 +70,7 @@ QPixmap Warning() {
   p.setPen(QColor(150, 100, 0));
   p.setBrush(QColor(255, 210, 0));
   p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 15), QPointF(1, 15)}));
-  Letter(p, QRectF(0, 4, 16, 12), "!", Qt::black);
+  Letter(p, QRectF(0, 4, 16, 12), QStringLiteral("!"), Qt::black);
   return pixmap;
 }
 
@@ -96,7 +96,7 @@ QPixmap Flag() {
   p.setBrush(Qt::NoBrush);
   p.drawArc(QRectF(0.5, 1, 4, 14), 90 * 16, 180 * 16);
   p.drawArc(QRectF(11.5, 1, 4, 14), -90 * 16, 180 * 16);
-  Letter(p, QRectF(0, 0, 16, 16), "!", QColor(200, 0, 0), 12);
+  Letter(p, QRectF(0, 0, 16, 16), QStringLiteral("!"), QColor(200, 0, 0), 12);
   return pixmap;
 }
 
@@ -116,15 +116,15 @@ QPixmap IconPixmap(int icon) {
   switch (icon) {
     case core::kIconFolder: return Folder();
     case core::kIconComputer: return Computer();
-    case core::kIconCounter: return Badge(QColor(0, 140, 70), "#");
-    case core::kIconOther: return Badge(QColor(130, 130, 130), "i");
-    case core::kIconRemote: return Badge(QColor(130, 60, 180), "R");
-    case core::kIconModem: return Badge(QColor(0, 140, 150), "M");
+    case core::kIconCounter: return Badge(QColor(0, 140, 70), QStringLiteral("#"));
+    case core::kIconOther: return Badge(QColor(130, 130, 130), QStringLiteral("i"));
+    case core::kIconRemote: return Badge(QColor(130, 60, 180), QStringLiteral("R"));
+    case core::kIconModem: return Badge(QColor(0, 140, 150), QStringLiteral("M"));
     case core::kIconWarning: return Warning();
-    case core::kIconShareAdded: return Badge(QColor(230, 120, 0), "S");
+    case core::kIconShareAdded: return Badge(QColor(230, 120, 0), QStringLiteral("S"));
     case core::kIconSmart: return Disk();
     case core::kIconRemoved: return Badge(QColor(200, 30, 30), QString(QChar(0x2212)));
-    case core::kIconAdded: return Badge(QColor(30, 160, 30), "+");
+    case core::kIconAdded: return Badge(QColor(30, 160, 30), QStringLiteral("+"));
     case core::kMarkRuleMatched: return Tick();
     default: return {};
   }

@@ -30,7 +30,7 @@ ResultTreeView::ResultTreeView(QWidget* parent) : QTreeWidget(parent) {
   view_action_->setObjectName("ViewConfigAction");
   copy_action_ = new QAction(Rus("Скопировать строку"), this);
   copy_action_->setObjectName("CopyLineAction");
-  copy_action_->setShortcut(QKeySequence("Ctrl+C"));
+  copy_action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
   copy_action_->setShortcutContext(Qt::WidgetShortcut);
   amnesty_action_ = new QAction(Rus("Амнистия !"), this);
   amnesty_action_->setObjectName("AmnestyAction");

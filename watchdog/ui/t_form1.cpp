@@ -38,7 +38,7 @@ using shared::qt::ToCp1251;
 namespace {
 
 // The classic captions keep their CR LF line breaks; a label wants LF alone.
-QString Lines(const char* utf8) { return Rus(utf8).replace("\r\n", "\n"); }
+QString Lines(const char* utf8) { return Rus(utf8).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 
 QCheckBox* Option(QWidget* parent, const char* name, const char* caption) {
   auto* box = new QCheckBox(Rus(caption), parent);
@@ -139,11 +139,11 @@ QWidget* TForm1::BuildSettingsPage() {
   log_file_name_ = Field(page, "LOG_FileName");
   auto* log_browse = new QToolButton(page);
   log_browse->setObjectName("LogFileBrowse");
-  log_browse->setText("...");
+  log_browse->setText(QStringLiteral("..."));
   smart_file_ = Field(page, "Smart_File");
   auto* smart_browse = new QToolButton(page);
   smart_browse->setObjectName("SmartFileBrowse");
-  smart_browse->setText("...");
+  smart_browse->setText(QStringLiteral("..."));
   connect(log_browse, &QToolButton::clicked, this, [this] {
     BrowseFile(log_file_name_, "Записывать протокол в...", "Протоколы работы|*.log|Все файлы (*.*)|*.*");
   });
@@ -230,7 +230,7 @@ QWidget* TForm1::BuildSettingsPage() {
 
   auto* about = new QLabel(Lines("Программа контроля за компьютерами\r\nв Вашей локальной сети. Подробнее -"), page);
   about->setObjectName("AboutLabel");
-  auto* link = new QLabel(QString("<a href=\"%1\">%1</a>").arg(kProductPageUrl), page);
+  auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(QLatin1String(kProductPageUrl)), page);
   link->setObjectName("ProductLink");
   link->setTextFormat(Qt::RichText);
   link->setOpenExternalLinks(false);
@@ -364,9 +364,9 @@ void TForm1::StartClick() {
 }
 
 void TForm1::SaveResultsClick() {
-  QString name = dialogs().SaveFileName(this, Rus("Сохранить... ").trimmed(), Rus("Все файлы (*.*)|*.*"), "txt");
+  QString name = dialogs().SaveFileName(this, Rus("Сохранить... ").trimmed(), Rus("Все файлы (*.*)|*.*"), QStringLiteral("txt"));
   if (name.isEmpty()) return;
-  if (!name.section('/', -1).contains('.')) name += ".txt";
+  if (!name.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'))) name += QLatin1String(".txt");
   const shared::Status written = platform::ReplaceFile(ToCp1251(name), results_.IndentedText());
   if (!written) dialogs().ShowMessage(this, FromCp1251(written.error().Text()));
 }
@@ -463,7 +463,7 @@ void TForm1::Gauge1Progress(const core::CheckProgress& progress) {
   const int file = percent(progress.file, progress.files);
   folder_progress_->setValue(folder);
   file_progress_->setValue(file);
-  if (background_) setWindowTitle(QString("%1/%2%").arg(file).arg(folder));
+  if (background_) setWindowTitle(QStringLiteral("%1/%2%").arg(file).arg(folder));
 }
 
 void TForm1::Background(bool on) {

@@ -33,7 +33,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   tree_->setHeaderHidden(true);
   tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree_->header()->setStretchLastSection(false);
-  ok_ = new QPushButton("OK", this);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName("OkButton");
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
