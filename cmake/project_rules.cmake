@@ -44,15 +44,11 @@ endfunction()
 
 # A library of windows: moc and rcc run on its sources, and Qt's string-safety rules
 # hold (no silent conversion between QString and char*, no narrowing in connect).
-# ASCII_CASTS lets a library that predates the rule keep its implicit conversions.
 function(add_qt_library name)
-  cmake_parse_arguments(ARG "ASCII_CASTS" "" "" ${ARGN})
-  add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
+  add_library(${name} STATIC ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
-  target_compile_definitions(${name} PRIVATE QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
-  if(NOT ARG_ASCII_CASTS)
-    target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
-  endif()
+  target_compile_definitions(${name} PRIVATE
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
   target_link_libraries(${name} PUBLIC project_options)
 endfunction()
 
