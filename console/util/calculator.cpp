@@ -23,17 +23,31 @@ std::size_t DigitCount(const std::string& text) {
 std::optional<Calculator::Key> Calculator::KeyOfChar(char c) {
   if (c >= '0' && c <= '9') return static_cast<Key>(static_cast<int>(Key::kDigit0) + (c - '0'));
   switch (c) {
-    case ',': case '.': return Key::kDecimal;
-    case '+': return Key::kAdd;
-    case '-': return Key::kSubtract;
-    case '*': return Key::kMultiply;
-    case '/': return Key::kDivide;
-    case '%': return Key::kPercent;
-    case '=': case '\r': case '\n': return Key::kEquals;
-    case 8: return Key::kBackspace;
-    case 27: return Key::kClear;
-    case 127: return Key::kClearEntry;
-    default: return std::nullopt;
+    case ',':
+    case '.':
+      return Key::kDecimal;
+    case '+':
+      return Key::kAdd;
+    case '-':
+      return Key::kSubtract;
+    case '*':
+      return Key::kMultiply;
+    case '/':
+      return Key::kDivide;
+    case '%':
+      return Key::kPercent;
+    case '=':
+    case '\r':
+    case '\n':
+      return Key::kEquals;
+    case 8:
+      return Key::kBackspace;
+    case 27:
+      return Key::kClear;
+    case 127:
+      return Key::kClearEntry;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -103,10 +117,17 @@ void Calculator::Digit(char c) {
 bool Calculator::Apply(double operand) {
   double result = operand;
   switch (pending_) {
-    case Op::kNone: break;
-    case Op::kAdd: result = accumulator_ + operand; break;
-    case Op::kSubtract: result = accumulator_ - operand; break;
-    case Op::kMultiply: result = accumulator_ * operand; break;
+    case Op::kNone:
+      break;
+    case Op::kAdd:
+      result = accumulator_ + operand;
+      break;
+    case Op::kSubtract:
+      result = accumulator_ - operand;
+      break;
+    case Op::kMultiply:
+      result = accumulator_ * operand;
+      break;
     case Op::kDivide:
       if (operand == 0) {
         Fail(shared::text::Ru("Деление на ноль невозможно"));
@@ -160,11 +181,21 @@ void Calculator::Press(Key key) {
     if (!starts_anew) return;
   }
   switch (key) {
-    case Key::kDecimal: Digit(','); return;
-    case Key::kAdd: Operator(Op::kAdd); return;
-    case Key::kSubtract: Operator(Op::kSubtract); return;
-    case Key::kMultiply: Operator(Op::kMultiply); return;
-    case Key::kDivide: Operator(Op::kDivide); return;
+    case Key::kDecimal:
+      Digit(',');
+      return;
+    case Key::kAdd:
+      Operator(Op::kAdd);
+      return;
+    case Key::kSubtract:
+      Operator(Op::kSubtract);
+      return;
+    case Key::kMultiply:
+      Operator(Op::kMultiply);
+      return;
+    case Key::kDivide:
+      Operator(Op::kDivide);
+      return;
     case Key::kPercent: {
       // a + b % adds b percent of a; with × and ÷ (or alone) b % is b hundredths.
       const double value = Current();
@@ -179,8 +210,12 @@ void Calculator::Press(Key key) {
       display_ = display_.front() == '-' ? display_.substr(1) : "-" + display_;
       has_operand_ = true;
       return;
-    case Key::kEquals: Equals(); return;
-    case Key::kClear: Reset(); return;
+    case Key::kEquals:
+      Equals();
+      return;
+    case Key::kClear:
+      Reset();
+      return;
     case Key::kClearEntry:
       display_ = "0";
       entering_ = true;
@@ -191,7 +226,9 @@ void Calculator::Press(Key key) {
       display_.pop_back();
       if (display_.empty() || display_ == "-") display_ = "0";
       return;
-    default: Digit(static_cast<char>('0' + (static_cast<int>(key) - static_cast<int>(Key::kDigit0)))); return;
+    default:
+      Digit(static_cast<char>('0' + (static_cast<int>(key) - static_cast<int>(Key::kDigit0))));
+      return;
   }
 }
 

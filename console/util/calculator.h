@@ -12,8 +12,24 @@ namespace console::util {
 class Calculator {
  public:
   enum class Key {
-    kDigit0, kDigit1, kDigit2, kDigit3, kDigit4, kDigit5, kDigit6, kDigit7, kDigit8, kDigit9,
-    kDecimal, kAdd, kSubtract, kMultiply, kDivide, kPercent, kNegate, kEquals,
+    kDigit0,
+    kDigit1,
+    kDigit2,
+    kDigit3,
+    kDigit4,
+    kDigit5,
+    kDigit6,
+    kDigit7,
+    kDigit8,
+    kDigit9,
+    kDecimal,
+    kAdd,
+    kSubtract,
+    kMultiply,
+    kDivide,
+    kPercent,
+    kNegate,
+    kEquals,
     kClear,       // C: everything
     kClearEntry,  // CE: the number being entered
     kBackspace,

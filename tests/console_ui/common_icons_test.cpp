@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QWidget>
 
 #include "console/ui/common/node_icons.h"
 #include "shared/text/codepage.h"
@@ -51,7 +51,8 @@ TEST(NodeIcons, KindsWithoutAnImageShowKindTen) {
   red.fill(Qt::red);
   const std::string path = dir.File("red.bmp");
   ASSERT_TRUE(red.save(QString::fromStdString(path), "BMP"));
-  const std::vector<AddIcon> icons = {{path, "Red", true}, {dir.File("missing.ico"), "Gone", false}, {"", "Empty", false}};
+  const std::vector<AddIcon> icons = {
+      {path, "Red", true}, {dir.File("missing.ico"), "Gone", false}, {"", "Empty", false}};
   EXPECT_EQ(console::ui::HighestKind(), 13);
   console::ui::SetExtraIcons(icons);
   console::ui::SetExtraIcons(icons);  // a re-read replaces, never adds
@@ -68,11 +69,10 @@ TEST(NodeIcons, KindsWithoutAnImageShowKindTen) {
   EXPECT_EQ(console::ui::HighestKind(), 13);
 }
 
-// A sheet of every kind at every size, for people to judge the drawings.
+// A sheet of every kind at every size, and the 16-pixel drawings magnified pixel for
+// pixel, for people to judge the drawings.
 TEST(NodeIcons, ContactSheet) {
-  QWidget sheet;
-  sheet.resize(13 * 72 + 8, 8 + 16 + 8 + 32 + 8 + 64 + 8);
-  QImage image(sheet.size(), QImage::Format_ARGB32);
+  QImage image(13 * 72 + 8, 8 + 16 + 8 + 32 + 8 + 64 + 8 + 64 + 8, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {
     QPainter p(&image);
@@ -81,6 +81,7 @@ TEST(NodeIcons, ContactSheet) {
       p.drawPixmap(x, 8, NodeIconPixmap(kind, 16));
       p.drawPixmap(x, 32, NodeIconPixmap(kind, 32));
       p.drawPixmap(x, 72, NodeIconPixmap(kind, 64));
+      p.drawImage(QRect(x, 144, 64, 64), Image(kind, 16));
     }
   }
   const QString folder = QString::fromUtf8(SCREENSHOT_DIR);

@@ -22,7 +22,8 @@ using shared::text::Ru;
 TEST(MemoForm, ShowsTheLinesReadOnlyWithTheCloseButtonAtTheRight) {
   TMemoForm memo;
   EXPECT_EQ(memo.windowTitle(), Rus("Подробности"));
-  memo.SetLines({Ru("Компьютер 00A0C9123456 закреплен за Иванов И.И."), Ru(">>> Не смог автораспределить компьютер PC-17")});
+  memo.SetLines(
+      {Ru("Компьютер 00A0C9123456 закреплен за Иванов И.И."), Ru(">>> Не смог автораспределить компьютер PC-17")});
   memo.show();
   QApplication::processEvents();
   auto* text = Find<QPlainTextEdit>(memo, "Memo1");

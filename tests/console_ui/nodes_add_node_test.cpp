@@ -89,10 +89,14 @@ TEST(AddNodeForm, ChosenKindFillsThePromptWhichNeverBecomesTheName) {
     int kind;
   };
   const std::vector<Case> cases = {
-      {0, "<< Название Отдела >>", false, 1}, {1, "<< ФИО Сотрудника >>", false, 2},
-      {2, "Компьютер", true, 3},              {3, "<< 000000000000 >>", false, 4},
-      {9, "Ксерокс", true, 12},               {11, "<< Описание оргтехники >>", false, 10},
-      {12, "<< Текст примечания >>", false, 11}, {13, "Сейф", true, 14},
+      {0, "<< Название Отдела >>", false, 1},
+      {1, "<< ФИО Сотрудника >>", false, 2},
+      {2, "Компьютер", true, 3},
+      {3, "<< 000000000000 >>", false, 4},
+      {9, "Ксерокс", true, 12},
+      {11, "<< Описание оргтехники >>", false, 10},
+      {12, "<< Текст примечания >>", false, 11},
+      {13, "Сейф", true, 14},
   };
   AddNodeFixture f;
   for (const Case& c : cases) {

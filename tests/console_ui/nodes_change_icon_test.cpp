@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "console/ui/common/node_icons.h"
 #include "console/ui/nodes/t_change_icon.h"
@@ -30,7 +31,8 @@ struct ExtraKinds {
     image.fill(QColor(200, 0, 200));
     const std::string path = dir.File("safe.png");
     EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-    console::ui::SetExtraIcons({AddIcon{path, Ru("Сейф"), true}, AddIcon{dir.File("gone.ico"), Ru("Сканер-штрих"), false}});
+    console::ui::SetExtraIcons(
+        {AddIcon{path, Ru("Сейф"), true}, AddIcon{dir.File("gone.ico"), Ru("Сканер-штрих"), false}});
   }
   ~ExtraKinds() { console::ui::SetExtraIcons({}); }
 };
@@ -80,6 +82,27 @@ TEST(SelectIcon2, ChoosingAnIconClosesAndGivesItsIndex) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.SelectedIndex(), 14);
+}
+
+// The modal calls the main window makes return what the user chose.
+TEST(NodeDialogs, ModalCallsReturnTheChoice) {
+  TChangeIcon change(console::util::NodeTypeList());
+  QTimer::singleShot(0, &change, [&change] {
+    Find<QListWidget>(change, "ListView1")->setCurrentRow(3);
+    Find<QPushButton>(change, "BitBtn1")->click();
+  });
+  EXPECT_EQ(change.Ask(Rus("PC-17"), 3), std::optional<int>(4));
+  QTimer::singleShot(0, &change, [&change] { Find<QPushButton>(change, "BitBtn2")->click(); });
+  EXPECT_EQ(change.Ask(Rus("PC-17"), 3), std::nullopt);
+
+  TSelectIcon2 icons;
+  QTimer::singleShot(0, &icons, [&icons] {
+    auto* list = Find<QListWidget>(icons, "ListView1");
+    emit list->itemClicked(list->item(10));
+  });
+  EXPECT_EQ(icons.Ask(), 11);
+  QTimer::singleShot(0, &icons, [&icons] { icons.reject(); });
+  EXPECT_EQ(icons.Ask(), -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "console/ui/nodes/t_tree_find.h"
 #include "shared/text/codepage.h"
@@ -63,6 +64,19 @@ TEST(TreeFind, DefaultButtonFollowsTheText) {
   QTest::keyClick(Find<QComboBox>(find, "ComboBox1"), Qt::Key_Return);
   EXPECT_EQ(find.result(), 1);
   EXPECT_EQ(find.Request().text, Ru("Принтерa"));
+}
+
+TEST(TreeFind, AskReturnsTheClosingButton) {
+  TTreeFind find;
+  QTimer::singleShot(0, &find, [&find] {
+    Find<QComboBox>(find, "ComboBox1")->setEditText(QStringLiteral("PC-17"));
+    Find<QPushButton>(find, "BitBtn2")->click();
+  });
+  const auto request = find.Ask();
+  EXPECT_EQ(request.result, 8);
+  EXPECT_EQ(request.text, "PC-17");
+  QTimer::singleShot(0, &find, [&find] { Find<QPushButton>(find, "BitBtn3")->click(); });
+  EXPECT_EQ(find.Ask().result, 0);
 }
 
 TEST(TreeFind, RequestCarriesScopeAndCase) {

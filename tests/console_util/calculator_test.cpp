@@ -18,11 +18,20 @@ struct Case {
 void PressAll(Calculator& calculator, const char* keys) {
   for (const char* c = keys; *c != '\0'; ++c) {
     switch (*c) {
-      case 'N': calculator.Press(Calculator::Key::kNegate); break;
-      case 'C': calculator.Press(Calculator::Key::kClear); break;
-      case 'E': calculator.Press(Calculator::Key::kClearEntry); break;
-      case 'B': calculator.Press(Calculator::Key::kBackspace); break;
-      default: ASSERT_TRUE(calculator.Type(*c)) << *c;
+      case 'N':
+        calculator.Press(Calculator::Key::kNegate);
+        break;
+      case 'C':
+        calculator.Press(Calculator::Key::kClear);
+        break;
+      case 'E':
+        calculator.Press(Calculator::Key::kClearEntry);
+        break;
+      case 'B':
+        calculator.Press(Calculator::Key::kBackspace);
+        break;
+      default:
+        ASSERT_TRUE(calculator.Type(*c)) << *c;
     }
   }
 }
@@ -41,12 +50,12 @@ TEST(Calculator, KeysGiveDisplay) {
       {"1,,2", "1,2"},
       {",5", "0,5"},
       {"5/0=", by_zero, true},
-      {"5/0", "0"},  // no failure before "="
+      {"5/0", "0"},    // no failure before "="
       {"5/0=7", "7"},  // a digit after the failure starts anew
       {"5/0=+", "0"},  // an operator after it only clears it
       {"9/0=C", "0"},
       {"8/2-4=/0=", by_zero, true},  // the division in a chain
-      {"5+3==", "11"},  // "=" again repeats the last operation
+      {"5+3==", "11"},               // "=" again repeats the last operation
       {"5+3=2=", "5"},
       {"5+*3=", "15"},  // a second operator replaces the first
       {"6*=", "36"},

@@ -25,16 +25,26 @@ struct Button {
 };
 
 const Button kButtons[] = {
-    {Key::kBackspace, "←", "KeyBackspace", 0, 0}, {Key::kClearEntry, "CE", "KeyClearEntry", 0, 1},
-    {Key::kClear, "C", "KeyClear", 0, 2},         {Key::kPercent, "%", "KeyPercent", 0, 3},
-    {Key::kDigit7, "7", "Key7", 1, 0},            {Key::kDigit8, "8", "Key8", 1, 1},
-    {Key::kDigit9, "9", "Key9", 1, 2},            {Key::kDivide, "÷", "KeyDivide", 1, 3},
-    {Key::kDigit4, "4", "Key4", 2, 0},            {Key::kDigit5, "5", "Key5", 2, 1},
-    {Key::kDigit6, "6", "Key6", 2, 2},            {Key::kMultiply, "×", "KeyMultiply", 2, 3},
-    {Key::kDigit1, "1", "Key1", 3, 0},            {Key::kDigit2, "2", "Key2", 3, 1},
-    {Key::kDigit3, "3", "Key3", 3, 2},            {Key::kSubtract, "−", "KeySubtract", 3, 3},
-    {Key::kNegate, "±", "KeyNegate", 4, 0},       {Key::kDigit0, "0", "Key0", 4, 1},
-    {Key::kDecimal, ",", "KeyDecimal", 4, 2},     {Key::kAdd, "+", "KeyAdd", 4, 3},
+    {Key::kBackspace, "←", "KeyBackspace", 0, 0},
+    {Key::kClearEntry, "CE", "KeyClearEntry", 0, 1},
+    {Key::kClear, "C", "KeyClear", 0, 2},
+    {Key::kPercent, "%", "KeyPercent", 0, 3},
+    {Key::kDigit7, "7", "Key7", 1, 0},
+    {Key::kDigit8, "8", "Key8", 1, 1},
+    {Key::kDigit9, "9", "Key9", 1, 2},
+    {Key::kDivide, "÷", "KeyDivide", 1, 3},
+    {Key::kDigit4, "4", "Key4", 2, 0},
+    {Key::kDigit5, "5", "Key5", 2, 1},
+    {Key::kDigit6, "6", "Key6", 2, 2},
+    {Key::kMultiply, "×", "KeyMultiply", 2, 3},
+    {Key::kDigit1, "1", "Key1", 3, 0},
+    {Key::kDigit2, "2", "Key2", 3, 1},
+    {Key::kDigit3, "3", "Key3", 3, 2},
+    {Key::kSubtract, "−", "KeySubtract", 3, 3},
+    {Key::kNegate, "±", "KeyNegate", 4, 0},
+    {Key::kDigit0, "0", "Key0", 4, 1},
+    {Key::kDecimal, ",", "KeyDecimal", 4, 2},
+    {Key::kAdd, "+", "KeyAdd", 4, 3},
 };
 
 }  // namespace
@@ -89,11 +99,21 @@ void TCalculator::keyPressEvent(QKeyEvent* event) {
   std::optional<Key> key;
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = Key::kEquals; break;
-    case Qt::Key_Backspace: key = Key::kBackspace; break;
-    case Qt::Key_Delete: key = Key::kClearEntry; break;
-    case Qt::Key_Escape: key = Key::kClear; break;
-    case Qt::Key_F9: key = Key::kNegate; break;
+    case Qt::Key_Enter:
+      key = Key::kEquals;
+      break;
+    case Qt::Key_Backspace:
+      key = Key::kBackspace;
+      break;
+    case Qt::Key_Delete:
+      key = Key::kClearEntry;
+      break;
+    case Qt::Key_Escape:
+      key = Key::kClear;
+      break;
+    case Qt::Key_F9:
+      key = Key::kNegate;
+      break;
     default: {
       const QString text = event->text();
       if (text.size() == 1 && text.at(0).unicode() < 128) {

@@ -320,8 +320,10 @@ void TAddNodeForm::BooksClick() {
   if (!in_grid && !name_->isEnabled()) return;
   if (!hooks_.books_defined || !hooks_.choose_from_books) {
     const std::string message = ToSystem(Tr(2003, "Задайте справочники в Настройках программы"));
-    if (hooks_.tell) hooks_.tell(message);
-    else QMessageBox::information(this, windowTitle(), FromSystem(message));
+    if (hooks_.tell)
+      hooks_.tell(message);
+    else
+      QMessageBox::information(this, windowTitle(), FromSystem(message));
     return;
   }
   const std::string current = ToSystem(cell != nullptr ? cell->text() : name_->text());
@@ -331,8 +333,10 @@ void TAddNodeForm::BooksClick() {
   const bool yes = hooks_.ask ? hooks_.ask(question)
                               : QMessageBox::question(this, windowTitle(), FromSystem(question)) == QMessageBox::Yes;
   if (!yes) return;
-  if (cell != nullptr) cell->setText(FromSystem(*value));
-  else name_->setText(FromSystem(*value));
+  if (cell != nullptr)
+    cell->setText(FromSystem(*value));
+  else
+    name_->setText(FromSystem(*value));
 }
 
 bool TAddNodeForm::eventFilter(QObject* watched, QEvent* event) {

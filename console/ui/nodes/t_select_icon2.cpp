@@ -22,8 +22,9 @@ TSelectIcon2::TSelectIcon2(QWidget* parent) : QDialog(parent) {
   list_->setResizeMode(QListView::Adjust);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   // Items without captions: the selection frames the whole icon, not an empty caption.
-  list_->setStyleSheet(QStringLiteral("QListView::item { border-radius: 3px; padding: 4px; }"
-                                      "QListView::item:selected { background: palette(highlight); }"));
+  list_->setStyleSheet(
+      QStringLiteral("QListView::item { border-radius: 3px; padding: 4px; }"
+                     "QListView::item:selected { background: palette(highlight); }"));
   for (int kind = 1; kind <= HighestKind(); ++kind) {
     auto* item = new QListWidgetItem(NodeIcon(kind), QString(), list_);
     item->setData(Qt::UserRole, kind);

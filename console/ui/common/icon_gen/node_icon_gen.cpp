@@ -60,12 +60,6 @@ void Employee(QPainter& p) {
   p.drawPath(body);
   Outline(p, QColor(250, 205, 160));
   p.drawEllipse(QRectF(4.5, 1.5, 7, 7.5));
-  Fill(p, QColor(110, 70, 40));
-  QPainterPath hair;
-  hair.moveTo(5, 4.5);
-  hair.cubicTo(5, 1.5, 11, 1.5, 11, 4.5);
-  hair.cubicTo(9, 3.2, 7, 3.2, 5, 4.5);
-  p.drawPath(hair);
 }
 
 void Screen(QPainter& p, const QRectF& frame) {
@@ -156,14 +150,16 @@ void Modem(QPainter& p) {
 
 // 9: a hub, a box with a row of ports and cables leaving them.
 void Hub(QPainter& p) {
-  p.setPen(QPen(QColor(40, 120, 200), 1));
-  for (int i = 0; i < 4; ++i) p.drawLine(QPointF(2.5 + i * 3.5, 8.5), QPointF(2.5 + i * 3.5, 2.5));
+  Fill(p, QColor(40, 120, 200));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRectF(3 + i * 4, 1, 1, 8));
   Outline(p, QColor(180, 185, 195));
   p.drawRect(QRectF(0.5, 8.5, 15, 6));
   Fill(p, kInk);
-  for (int i = 0; i < 4; ++i) p.drawRect(QRectF(1.5 + i * 3.5, 10, 2.5, 2.5));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRectF(2 + i * 4, 10, 3, 2));
   Fill(p, QColor(40, 200, 60));
-  for (int i = 0; i < 4; ++i) p.drawRect(QRectF(2 + i * 3.5, 13, 1.5, 1));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRectF(3 + i * 4, 13, 1, 1));
+  Fill(p, QColor(250, 170, 30));
+  p.drawRect(QRectF(14, 10, 1, 1));
 }
 
 // 10: other equipment (and any kind without an image), a parcel.
@@ -181,11 +177,12 @@ void Other(QPainter& p) {
 // 11: a note, a sheet with lines and a turned corner.
 void Note(QPainter& p) {
   Outline(p, QColor(255, 235, 120));
-  p.drawPolygon(QPolygonF({QPointF(2.5, 0.5), QPointF(10.5, 0.5), QPointF(13.5, 3.5), QPointF(13.5, 15.5), QPointF(2.5, 15.5)}));
+  p.drawPolygon(
+      QPolygonF({QPointF(2.5, 0.5), QPointF(10.5, 0.5), QPointF(13.5, 3.5), QPointF(13.5, 15.5), QPointF(2.5, 15.5)}));
   Outline(p, QColor(230, 200, 80));
   p.drawPolygon(QPolygonF({QPointF(10.5, 0.5), QPointF(13.5, 3.5), QPointF(10.5, 3.5)}));
   Fill(p, QColor(120, 110, 70));
-  for (int i = 0; i < 4; ++i) p.drawRect(QRectF(4, 6 + i * 2.5, i == 3 ? 5 : 8, 1));
+  for (int i = 0; i < 3; ++i) p.drawRect(QRectF(4, 6 + i * 3, i == 2 ? 5 : 8, 1));
 }
 
 // 12: a copier, a standing machine with its lid, glass, panel and output tray.
@@ -211,8 +208,8 @@ void Ups(QPainter& p) {
   p.drawRoundedRect(QRectF(2.5, 0.5, 11, 15), 1.5, 1.5);
   p.setPen(QPen(QColor(150, 90, 0), 0.5));
   p.setBrush(QColor(255, 210, 0));
-  p.drawPolygon(QPolygonF({QPointF(9.5, 2), QPointF(4.5, 9), QPointF(7.7, 9), QPointF(6.5, 14), QPointF(11.5, 7),
-                           QPointF(8.3, 7)}));
+  p.drawPolygon(QPolygonF(
+      {QPointF(9.5, 2), QPointF(4.5, 9), QPointF(7.7, 9), QPointF(6.5, 14), QPointF(11.5, 7), QPointF(8.3, 7)}));
 }
 
 // The program: a clipboard holding the enterprise tree.
@@ -255,8 +252,7 @@ int main(int argc, char** argv) {
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
   const std::vector<std::function<void(QPainter&)>> kinds = {
-      Department, Employee, Computer, NetworkCard, Monitor, Printer, Scanner,
-      Modem, Hub, Other, Note, Copier, Ups};
+      Department, Employee, Computer, NetworkCard, Monitor, Printer, Scanner, Modem, Hub, Other, Note, Copier, Ups};
   QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/node_icons\">\n");
   bool ok = true;
   for (int size : {16, 32, 64}) {
@@ -273,8 +269,10 @@ int main(int argc, char** argv) {
   }
   qrc += QStringLiteral("  </qresource>\n</RCC>\n");
   QFile file(folder + QStringLiteral("/node_icons.qrc"));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) ok = false;
-  else file.write(qrc.toUtf8());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    ok = false;
+  else
+    file.write(qrc.toUtf8());
   if (!ok) {
     std::fprintf(stderr, "node_icon_gen: cannot write into %s\n", argv[1]);
     return 1;
