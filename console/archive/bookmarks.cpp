@@ -13,9 +13,7 @@ Bookmarks::Bookmarks(tree::TreeModel& model) : model_(model) { model_.AddObserve
 
 Bookmarks::~Bookmarks() { model_.RemoveObserver(this); }
 
-NodeHandle Bookmarks::Node(int slot) const {
-  return Valid(slot) ? slots_[static_cast<size_t>(slot - 1)] : kNoNode;
-}
+NodeHandle Bookmarks::Node(int slot) const { return Valid(slot) ? slots_[static_cast<size_t>(slot - 1)] : kNoNode; }
 
 int Bookmarks::SlotOf(NodeHandle node) const {
   if (node == kNoNode) return 0;
@@ -46,6 +44,7 @@ void Bookmarks::Compact() {
 }
 
 int Bookmarks::AddBookmark(NodeHandle node) {
+  relinking_ = false;
   if (node == kNoNode || !model_.IsAlive(node)) return 0;
   hidden_by_user_ = false;
   if (const int slot = SlotOf(node)) {
@@ -66,6 +65,7 @@ int Bookmarks::AddBookmark(NodeHandle node) {
 }
 
 bool Bookmarks::SetBookMark(int slot, NodeHandle node) {
+  relinking_ = false;
   if (!Valid(slot) || (node != kNoNode && !model_.IsAlive(node))) return false;
   const size_t at = static_cast<size_t>(slot - 1);
   if (node != kNoNode) {
@@ -83,6 +83,7 @@ bool Bookmarks::DelBookmark(NodeHandle node) {
 }
 
 bool Bookmarks::DelThisBookmark(int slot) {
+  relinking_ = false;
   if (!Valid(slot) || Node(slot) == kNoNode) return false;
   slots_[static_cast<size_t>(slot - 1)] = kNoNode;
   temporary_[static_cast<size_t>(slot - 1)] = false;
@@ -91,6 +92,7 @@ bool Bookmarks::DelThisBookmark(int slot) {
 }
 
 bool Bookmarks::SwapBookMark(int from, int to) {
+  relinking_ = false;
   if (Node(from) == kNoNode || Node(to) == kNoNode) return false;
   std::swap(slots_[static_cast<size_t>(from - 1)], slots_[static_cast<size_t>(to - 1)]);
   std::swap(temporary_[static_cast<size_t>(from - 1)], temporary_[static_cast<size_t>(to - 1)]);
@@ -147,6 +149,7 @@ void Bookmarks::MoveDone(NodeHandle node) {
 }
 
 void Bookmarks::EndMove() {
+  relinking_ = false;
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (temporary_[i]) slots_[i] = kNoNode;
   }
@@ -171,10 +174,39 @@ void Bookmarks::BeginRemove(NodeHandle parent, int row) {
 }
 
 void Bookmarks::BeginReset() {
-  // A load that fails half-way clears the model twice; the second time nothing is held.
-  if (UsedCount() > 0) before_reset_ = Store();
+  // A load that fails half-way clears the model twice: the first reset's slots stay
+  // the ones to find again.
+  if (!relinking_) {
+    before_reset_ = Store();
+    relinking_ = UsedCount() > 0;
+  }
   slots_.fill(kNoNode);
   temporary_.fill(false);
+}
+
+void Bookmarks::Changed(NodeHandle node) {
+  if (!relinking_) return;
+  const tree::TNodeRec* rec = model_.Record(node);
+  if (rec == nullptr || rec->UNO.empty()) return;
+  if (std::find(before_reset_.uno.begin(), before_reset_.uno.end(), rec->UNO) != before_reset_.uno.end()) Relink();
+}
+
+void Bookmarks::Relink() {
+  slots_.fill(kNoNode);
+  temporary_.fill(false);
+  size_t at = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (before_reset_.uno[i].empty()) continue;
+    const NodeHandle node = model_.FindUno(before_reset_.uno[i]);
+    if (node == kNoNode || SlotOf(node) != 0) continue;
+    slots_[at] = node;
+    temporary_[at] = before_reset_.temporary[i];
+    ++at;
+  }
+}
+
+void Bookmarks::RestoreAfterReload() {
+  if (relinking_) Restore(before_reset_);
 }
 
 StoredBookmarks Bookmarks::Store() const {
@@ -190,6 +222,7 @@ StoredBookmarks Bookmarks::Store() const {
 }
 
 void Bookmarks::Restore(const StoredBookmarks& stored) {
+  relinking_ = false;
   slots_.fill(kNoNode);
   temporary_.fill(false);
   std::vector<NodeHandle> order;  // pre-order, built only when an index is needed
@@ -207,7 +240,6 @@ void Bookmarks::Restore(const StoredBookmarks& stored) {
     temporary_[at] = stored.temporary[i];
     ++at;
   }
-  hidden_by_user_ = false;
 }
 
 void Bookmarks::Load(const Settings& settings) {
@@ -220,6 +252,7 @@ void Bookmarks::Load(const Settings& settings) {
     if (kept.index == settings.bookmarks[i]) stored.uno[i] = kept.uno;
   }
   Restore(stored);
+  hidden_by_user_ = false;
 }
 
 void Bookmarks::Save(Settings& settings) const {

@@ -107,14 +107,18 @@ class Bookmarks : private tree::TreeObserver {
   // in the tree gives that node, a UNO not found drops the slot (the node was deleted
   // by another console), a slot without UNO takes the node at its index when that
   // lies in 0..Count-1. The slots found are compacted to a run from slot 1; a node
-  // found twice keeps its first slot. The toolbar follows the visibility rule.
+  // found twice keeps its first slot.
   void Restore(const StoredBookmarks& stored);
-  // A reload of the tree (one reset of the model) kept what the slots held: this finds
-  // those nodes again in the reloaded tree.
-  void RestoreAfterReload() { Restore(before_reset_); }
+  // A reload of the tree (a reset of the model, then the nodes one by one) keeps what
+  // the slots held: while the reloaded nodes get their UNOs the slots that have one
+  // find their nodes by themselves, so a reload the window does not hear of (the save
+  // that merges another console's tree) keeps them. This resolves every slot once the
+  // reload is complete, those kept by index too. Any bookmark command ends the waiting.
+  void RestoreAfterReload();
 
   // [BookMarks] through the settings layer: "BM" + n the index as older consoles read
-  // it, "BMU" + n the UNO. Temporary bookmarks are not kept.
+  // it, "BMU" + n the UNO. Temporary bookmarks are not kept. A load shows the toolbar
+  // by the visibility rule, forgetting an F10 of an earlier tree.
   void Load(const Settings& settings);
   void Save(Settings& settings) const;
 
@@ -122,15 +126,20 @@ class Bookmarks : private tree::TreeObserver {
   // TreeObserver
   void BeginRemove(tree::NodeHandle parent, int row) override;
   void BeginReset() override;
+  void Changed(tree::NodeHandle node) override;
 
   bool Valid(int slot) const { return slot >= 1 && slot <= kSlots; }
   void Compact();
+  // The slots of the last reset that the reloaded nodes' UNOs find so far.
+  void Relink();
 
   tree::TreeModel& model_;
   std::array<tree::NodeHandle, kSlots> slots_{};
   std::array<bool, kSlots> temporary_{};
   bool hidden_by_user_ = false;
   StoredBookmarks before_reset_;
+  // No bookmark command since the last reset: the slots still follow before_reset_.
+  bool relinking_ = false;
 };
 
 }  // namespace console::archive

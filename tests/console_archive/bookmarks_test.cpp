@@ -11,6 +11,7 @@
 
 #include "console/archive/run_state.h"
 #include "console/archive/settings.h"
+#include "console/archive/tree/tree_files.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/date_time.h"
 #include "shared/util/clock.h"
@@ -160,7 +161,7 @@ TEST(Bookmarks, ButtonWidthFollowsTheHighestUsedSlot) {
     std::optional<int> width;
   };
   const std::vector<Case> cases = {
-      {0, false, 250}, {1, false, 250}, {2, false, 250}, {3, false, 166},
+      {0, false, 250}, {1, false, 250}, {2, false, 250},         {3, false, 166},
       {4, false, 125}, {5, false, 100}, {5, true, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -219,8 +220,8 @@ struct SettingsFile {
     state.device_open = state.other_open = true;
   }
   OrdlaSettings Make() {
-    return OrdlaSettings(dir.path().string() + "/", "IVAN", state, [](const std::string&) {}, clock,
-                         PlatformDefaults{"/w", "/d"});
+    return OrdlaSettings(
+        dir.path().string() + "/", "IVAN", state, [](const std::string&) {}, clock, PlatformDefaults{"/w", "/d"});
   }
   void Write(const Bookmarks& marks) {
     OrdlaSettings settings = Make();
@@ -289,18 +290,30 @@ TEST(BookmarksPersistence, LoadResolvesEachSlotAndCompactsTheRun) {
   }
 }
 
+// Another console saved the tree: F moved to the top, A deleted. The reload reads its
+// files into the same model, as the multi-user refresh and a merging save do.
 TEST(BookmarksPersistence, AReloadOfTheTreeFindsTheNodesAgain) {
   Tree t;
+  const NodeHandle no_uno = t.model.AddChild(t.nodes[1], "B1", tree::kKindComputer);  // kept by index only
   Bookmarks marks(t.model);
   marks.AddBookmark(t.nodes[5]);
   marks.AddBookmark(t.nodes[0]);
-  // Another console's tree: F moved to the top, A deleted.
-  t.model.Clear();
+  marks.AddBookmark(no_uno);
+  marks.ToggleToolbar();  // the user hid the toolbar
+  const shared::FixedClock clock{shared::text::DateTime{2026, 12, 1, 9, 5, 3, 0}};
+
+  ASSERT_TRUE(tree::ReadStructure(t.model, "F\r\nDept\r\n\tB\r\n\t\tB1\r\n\tC\r\n").ok());
   EXPECT_EQ(marks.UsedCount(), 0);
-  const NodeHandle f = t.model.AddChild(kNoNode, "F", tree::kKindEmployee);
-  t.model.SetUno(f, "FFFFFFFFFFFF");
-  const NodeHandle root = t.model.AddChild(kNoNode, "Dept", tree::kKindDepartment);
-  t.model.SetUno(t.model.AddChild(root, "B", tree::kKindEmployee), "BBBBBBBBBBBB");
+  tree::ReadImage(t.model, "2 ; FFFFFFFFFFFF ;F\r\n1 ; ROOTROOTROOT ;Dept\r\n2 ; BBBBBBBBBBBB ;B\r\n3 ;\r\n", "image",
+                  clock);
+  // Found by its UNO while the files were read, without a word from the window.
+  EXPECT_EQ(t.Slots(marks), "F----");
+  marks.RestoreAfterReload();
+  EXPECT_EQ(t.Slots(marks), "FB1---");  // B1 by its index 3, which it keeps
+  EXPECT_FALSE(marks.ToolbarVisible());
+
+  // A bookmark command ends the waiting: a later reload of the old tree changes nothing.
+  marks.DelThisBookmark(2);
   marks.RestoreAfterReload();
   EXPECT_EQ(t.Slots(marks), "F----");
 }
