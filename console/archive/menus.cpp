@@ -121,11 +121,26 @@ static_assert(InEnumOrder(), "menu items out of the enumeration's order");
 // pop-up (the comment items stand for "Дополнительные данные", the shift items for
 // "Сдвинуть ...").
 const std::vector<MenuItem> kProtectDataItems = {
-    M::kUpdate,      M::kBulkData,         M::kPlace,        M::kSave,
-    M::kRename,      M::kAdd,              M::kMove,         M::kDelete,
-    M::kAdditionalData, M::kShift,         M::kChangeKind,   M::kPopupRename,
-    M::kPopupAdd,    M::kPopupMove,        M::kPopupDelete,  M::kPopupChangeKind,
-    M::kPopupAddComment, M::kPopupDeleteComment, M::kPopupShiftUp, M::kPopupShiftDown,
+    M::kUpdate,
+    M::kBulkData,
+    M::kPlace,
+    M::kSave,
+    M::kRename,
+    M::kAdd,
+    M::kMove,
+    M::kDelete,
+    M::kAdditionalData,
+    M::kShift,
+    M::kChangeKind,
+    M::kPopupRename,
+    M::kPopupAdd,
+    M::kPopupMove,
+    M::kPopupDelete,
+    M::kPopupChangeKind,
+    M::kPopupAddComment,
+    M::kPopupDeleteComment,
+    M::kPopupShiftUp,
+    M::kPopupShiftDown,
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -23,9 +23,9 @@ enum class Menu {
   kBookmarks,
   kReports,
   kHelp,
-  kTreePopup,           // the structure tree's pop-up
-  kConfigPopup,         // the current-configuration tree's pop-up
-  kPanelPopup,          // the display panels' pop-up
+  kTreePopup,    // the structure tree's pop-up
+  kConfigPopup,  // the current-configuration tree's pop-up
+  kPanelPopup,   // the display panels' pop-up
   kBookmarkToolbarPopup,
 };
 
@@ -161,8 +161,8 @@ struct MenuState {
   bool current_config_shows = false;  // the current-configuration tree shows a file
   int languages = 0;                  // language files found
   bool bookmark_slot1_used = false;
-  bool tp_create = false;             // [Setup] TP_Create
-  bool site_links_visible = true;     // false once ordla.set exists
+  bool tp_create = false;                // [Setup] TP_Create
+  bool site_links_visible = true;        // false once ordla.set exists
   std::vector<MenuItem> without_window;  // commands this build cannot carry out yet
 };
 

@@ -45,14 +45,14 @@ struct StartupPicture {
   // A file that exists but cannot be read leaves every default.
   shared::Status status;
 
-  std::string picture;                    // "1", default program folder + "1.bmp"
-  std::array<std::string, 3> captions;    // "2", "3", "4" as set
-  Colour panel_colour = kNavy;            // "5"
-  Colour caption_colour = kWhite;         // "6"
-  bool stretch = false;                   // "7"
-  std::string bulk_data_picture;          // "8", default program folder + "2.bmp"
-  std::string about_glyph;                // "9", default program folder + "3.bmp"
-  std::string about_text_file;            // "10", default program folder + "ordla.ini"
+  std::string picture;                      // "1", default program folder + "1.bmp"
+  std::array<std::string, 3> captions;      // "2", "3", "4" as set
+  Colour panel_colour = kNavy;              // "5"
+  Colour caption_colour = kWhite;           // "6"
+  bool stretch = false;                     // "7"
+  std::string bulk_data_picture;            // "8", default program folder + "2.bmp"
+  std::string about_glyph;                  // "9", default program folder + "3.bmp"
+  std::string about_text_file;              // "10", default program folder + "ordla.ini"
   std::optional<Colour> about_font_colour;  // "11"; nothing: the panel's own
   std::optional<Colour> about_background;   // "12"; nothing: the panel's own
 

@@ -121,8 +121,8 @@ TEST(AllMenuSetup, EnablingRules) {
       {"mail link hidden by ordla.set", [](MenuState& s) { s.site_links_visible = false; }, M::kMail, true, false},
       {"a command without its window", [](MenuState& s) { s.without_window = {M::kCalculator}; }, M::kCalculator,
        false},
-      {"a submenu without its window takes its items",
-       [](MenuState& s) { s.without_window = {M::kInventoryMenu}; }, M::kInventoryStatement, false},
+      {"a submenu without its window takes its items", [](MenuState& s) { s.without_window = {M::kInventoryMenu}; },
+       M::kInventoryStatement, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,8 +156,8 @@ TEST(AllMenuSetup, DescribesTheSelectedNodeOfTheTree) {
     bool computer;
     bool following;
   };
-  for (const Case& c : std::vector<Case>{{pc, 3, true, true}, {lone, 3, false, false}, {dept, 1, false, true},
-                                         {tree::kNoNode, 0, false, false}}) {
+  for (const Case& c : std::vector<Case>{
+           {pc, 3, true, true}, {lone, 3, false, false}, {dept, 1, false, true}, {tree::kNoNode, 0, false, false}}) {
     SCOPED_TRACE(c.kind);
     MenuState state;
     DescribeSelection(model, c.node, state);
@@ -173,10 +173,8 @@ TEST(ReportCommands, JournalByTrimmedCaptionLastMatchWins) {
     std::string caption;
     std::optional<int> kind;
   };
-  for (const Case& c : std::vector<Case>{{Ru("  Ремонты "), 102},
-                                         {Ru("Модернизации"), 101},
-                                         {Ru("Заправки"), std::nullopt},
-                                         {"", std::nullopt}}) {
+  for (const Case& c : std::vector<Case>{
+           {Ru("  Ремонты "), 102}, {Ru("Модернизации"), 101}, {Ru("Заправки"), std::nullopt}, {"", std::nullopt}}) {
     SCOPED_TRACE(c.caption);
     const ReportCommand command = JournalCommand(c.caption, journals);
     EXPECT_EQ(command.kind, c.kind);

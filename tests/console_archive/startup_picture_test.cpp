@@ -43,15 +43,15 @@ TEST(StartupPicture, WithoutTheFileEveryDefaultAndTheSiteLinksStay) {
 
 TEST(StartupPicture, KeysOfTheFile) {
   Folder f;
-  const StartupPicture p =
-      f.Read("1=/pics/logo.bmp\r\n2=" + Ru("ООО Ромашка") + "\r\n4=\r\n6=255\r\n7=1\r\n8=bulk.bmp\r\n"
-             "10=credits.txt\r\n11=$00FF00\r\n12=0x00112233\r\n");
+  const StartupPicture p = f.Read("1=/pics/logo.bmp\r\n2=" + Ru("ООО Ромашка") +
+                                  "\r\n4=\r\n6=255\r\n7=1\r\n8=bulk.bmp\r\n"
+                                  "10=credits.txt\r\n11=$00FF00\r\n12=0x00112233\r\n");
   EXPECT_TRUE(p.exists);
   EXPECT_FALSE(p.SiteLinksVisible());
   EXPECT_EQ(p.picture, "/pics/logo.bmp");
   EXPECT_EQ(p.ShownCaption(1), Ru("ООО Ромашка  "));
   EXPECT_EQ(p.ShownCaption(2), BuiltInCaptionLines()[1] + "  ");  // key 3 missing
-  EXPECT_EQ(p.ShownCaption(3), "  ");  // key 4 empty: a site may want a blank line
+  EXPECT_EQ(p.ShownCaption(3), "  ");                             // key 4 empty: a site may want a blank line
   EXPECT_EQ(p.panel_colour, kNavy);
   EXPECT_EQ(p.caption_colour, Colour{0xFF});
   EXPECT_TRUE(p.stretch);
