@@ -214,6 +214,9 @@ struct ArchivePlace {
   std::string other;
   bool device_found = false;
   bool other_found = false;
+  // An older version's settings still in the base folder: the start-up moves them
+  // beside the program first, and their base is known only then.
+  bool settings_in_base = false;
 };
 
 ArchivePlace FindArchive(const std::string& home, const BatchSystem& system, const shared::Clock& clock) {
@@ -231,6 +234,10 @@ ArchivePlace FindArchive(const std::string& home, const BatchSystem& system, con
       platform::FileExists(setup.device_table) || platform::FileExists(place.base + archive::kDeviceTableFile);
   place.other_found =
       platform::FileExists(setup.other_table) || platform::FileExists(place.base + archive::kOtherTableFile);
+  const std::string settings_name(archive::kSettingsFileName);
+  place.settings_in_base = !platform::FileExists(home + settings_name) &&
+                           platform::FileExists(home + "BASE" + std::string(1, platform::PathSeparator()) +
+                                                settings_name);
   return place;
 }
 
@@ -239,7 +246,7 @@ ArchivePlace FindArchive(const std::string& home, const BatchSystem& system, con
 // failed version change) before the missing tables stop the command.
 std::optional<int> RefuseWithoutArchive(const std::string& command, const ArchivePlace& place,
                                         const std::string& home, std::ostream& err) {
-  if (place.device_found || place.other_found) return std::nullopt;
+  if (place.device_found || place.other_found || place.settings_in_base) return std::nullopt;
   err << "ordla --batch " << command << ": the base folder " << Cp1251ToUtf8(place.base)
       << " holds no tables (" << Cp1251ToUtf8(place.device) << ", " << Cp1251ToUtf8(place.other)
       << "); make them with: ordla --batch create-base --home " << Cp1251ToUtf8(home) << "\n";

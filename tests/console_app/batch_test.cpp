@@ -302,6 +302,21 @@ TEST(RunBatch, CommandsThatNeedAnArchiveStopAtOnceWithoutOne) {
   }
 }
 
+// An older version left its settings in the base folder, naming another base: the
+// start-up moves them and finds the tables there.
+TEST(RunBatch, SettingsLeftInTheBaseFolderNameTheArchive) {
+  BatchFolder folder;
+  const std::string data = folder.program + "DATA/";
+  std::filesystem::create_directories(data);
+  ASSERT_TRUE(archive::CreateEmptyTables(data, kNow).ok());
+  std::filesystem::remove(folder.base + archive::kDeviceTableFile);
+  std::filesystem::remove(folder.base + archive::kOtherTableFile);
+  std::filesystem::rename(folder.program + "ordla.ini", folder.base + "ordla.ini");
+  folder.Write("BASE/ordla.ini", "[Setup]\r\nPath=" + data + "\r\n[Users]\r\nADMIN=0\r\n");
+  EXPECT_EQ(folder.Run({"inventory-test"}), kBatchSuccess) << folder.err.str();
+  EXPECT_TRUE(platform::FileExists(folder.program + "ordla.ini"));
+}
+
 // The folders of a relative --home are made below the current folder, as short as
 // their names may be.
 TEST(RunBatch, CreateBaseMakesTheFoldersOfAnyHome) {
