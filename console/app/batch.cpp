@@ -21,7 +21,6 @@
 #include "platform/api/machine.h"
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
-#include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "shared/text/numbers.h"
 
@@ -207,17 +206,61 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
   return {};
 }
 
+// The base folder and the two tables as the console's start-up finds them: the settings
+// read as it reads them (a base written as ".\BASE\" lies in the program folder, not in
+// the current one), a table missing under its configured name looked for under its
+// default one.
+struct ArchivePlace {
+  std::string base;
+  std::string device;  // as configured, relative to the base when inside it
+  std::string other;
+  bool device_found = false;
+  bool other_found = false;
+  // An older version's settings still in the base folder: the start-up moves them
+  // beside the program first, and their base is known only then.
+  bool settings_in_base = false;
+};
+
+ArchivePlace FindArchive(const std::string& home, const BatchSystem& system, const shared::Clock& clock) {
+  archive::RunState state;
+  archive::OrdlaSettings settings(home, std::string(), state, [](const std::string&) {}, clock,
+                                  system.environment.defaults ? *system.environment.defaults
+                                                              : archive::DefaultsForThisPlatform());
+  (void)settings.ReadIni(true);
+  const archive::SetupSettings& setup = settings.values().setup;
+  ArchivePlace place;
+  place.base = settings.base_folder();
+  place.device = settings.DelPath(setup.device_table);
+  place.other = settings.DelPath(setup.other_table);
+  place.device_found =
+      platform::FileExists(setup.device_table) || platform::FileExists(place.base + archive::kDeviceTableFile);
+  place.other_found =
+      platform::FileExists(setup.other_table) || platform::FileExists(place.base + archive::kOtherTableFile);
+  const std::string settings_name(archive::kSettingsFileName);
+  place.settings_in_base = !platform::FileExists(home + settings_name) &&
+                           platform::FileExists(home + "BASE" + std::string(1, platform::PathSeparator()) +
+                                                settings_name);
+  return place;
+}
+
+// A program folder without an archive would otherwise run the whole start-up of a first
+// installation (an example-tree question, a first-run tree, help_rus.bak, ordla.log, a
+// failed version change) before the missing tables stop the command.
+std::optional<int> RefuseWithoutArchive(const std::string& command, const ArchivePlace& place,
+                                        const std::string& home, std::ostream& err) {
+  if (place.device_found || place.other_found || place.settings_in_base) return std::nullopt;
+  err << "ordla --batch " << command << ": the base folder " << Cp1251ToUtf8(place.base)
+      << " holds no tables (" << Cp1251ToUtf8(place.device) << ", " << Cp1251ToUtf8(place.other)
+      << "); make them with: ordla --batch create-base --home " << Cp1251ToUtf8(home) << "\n";
+  return kBatchBadArguments;
+}
+
 // The tables a new installation starts with; the console itself never creates them at
 // start-up, so an installation made without the shipped pair gets them here.
-int RunCreateBase(const std::string& home, const shared::Clock& clock, std::ostream& out, std::ostream& err) {
-  std::string base = home + "BASE" + std::string(1, platform::PathSeparator());
-  std::string device = archive::kDeviceTableFile;
-  std::string other = archive::kOtherTableFile;
-  if (auto ini = shared::ini::ProfileFile::Open(home + "ordla.ini", shared::ini::ProfileFile::Mode::kReadOnly)) {
-    base = util::IncludeBackslash(ini->ReadString("Setup", "Path", base));
-    device = ini->ReadString("Setup", "DeviceTable", device);
-    other = ini->ReadString("Setup", "OtherTable", other);
-  }
+int RunCreateBase(const ArchivePlace& place, const shared::Clock& clock, std::ostream& out, std::ostream& err) {
+  const std::string& base = place.base;
+  const std::string& device = place.device;
+  const std::string& other = place.other;
   for (const std::string& name : {device, other}) {
     if (!IsPlainFileName(name)) {
       err << "ordla --batch create-base: not a table file name: " << Cp1251ToUtf8(name) << "\n";
@@ -465,7 +508,9 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   if (parsed.command == "log") return RunLog(parsed, home, out);
 
   const shared::Clock& clock = system.clock ? *system.clock : platform::SystemClock();
-  if (parsed.command == "create-base") return RunCreateBase(home, clock, out, err);
+  const ArchivePlace place = FindArchive(home, system, clock);
+  if (parsed.command == "create-base") return RunCreateBase(place, clock, out, err);
+  if (auto refused = RefuseWithoutArchive(parsed.command, place, home, err)) return *refused;
   RealSleep sleeper;
   BatchQuestions questions(out);
   archive::ConsoleCore core(home, clock, sleeper, questions, system.environment);

@@ -10,6 +10,7 @@
 #include "shared/ini/numbered_keys.h"
 #include "shared/text/codepage.h"
 #include "shared/text/date_time.h"
+#include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
 
 namespace console::archive {
@@ -138,6 +139,26 @@ void WriteList(ProfileFile& ini, std::string_view section, const std::vector<std
   shared::ini::WriteNumberedList(ini, section, "", values);
 }
 
+// "BMU" + n = UNO ";" index. A UNO never holds ";" (the image file separates it so).
+std::string BookmarkUnoKey(int i) { return "BMU" + std::to_string(i + 1); }
+
+BookmarkUno ReadBookmarkUno(const ProfileFile& ini, int i) {
+  const std::string value = ini.ReadString(kBookMarks, BookmarkUnoKey(i), "");
+  const size_t cut = value.rfind(';');
+  if (cut == std::string::npos || cut == 0) return {};
+  const auto index = shared::text::ParseInteger(value.substr(cut + 1));
+  if (!index) return {};
+  return {value.substr(0, cut), static_cast<int>(*index)};
+}
+
+void WriteBookmarkUno(ProfileFile& ini, int i, const BookmarkUno& kept) {
+  if (kept.uno.empty()) {
+    ini.DeleteKey(kBookMarks, BookmarkUnoKey(i));
+  } else {
+    ini.WriteString(kBookMarks, BookmarkUnoKey(i), kept.uno + ";" + std::to_string(kept.index));
+  }
+}
+
 }  // namespace
 
 PlatformDefaults DefaultsForThisPlatform() {
@@ -229,6 +250,7 @@ IniOutcome OrdlaSettings::Read() {
   if (v.mevrix_patches.size() > static_cast<size_t>(kMaxMevrixPatches)) v.mevrix_patches = v.upd_patches;
   for (int i = 0; i < kBookmarkCount; ++i) {
     v.bookmarks[static_cast<size_t>(i)] = ini.ReadInteger(kBookMarks, "BM" + std::to_string(i + 1), -1);
+    v.bookmark_unos[static_cast<size_t>(i)] = ReadBookmarkUno(ini, i);
   }
 
   NewCompDistrib& nc = v.new_comp_distrib;
@@ -325,6 +347,7 @@ IniOutcome OrdlaSettings::Write() {
   if (values_.remember_bookmarks) {
     for (int i = 0; i < kBookmarkCount; ++i) {
       ini.WriteInteger(kBookMarks, "BM" + std::to_string(i + 1), values_.bookmarks[static_cast<size_t>(i)]);
+      WriteBookmarkUno(ini, i, values_.bookmark_unos[static_cast<size_t>(i)]);
     }
   }
 

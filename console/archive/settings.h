@@ -104,6 +104,15 @@ struct IniEntry {
 inline constexpr int kMaxMevrixPatches = 100;
 inline constexpr int kBookmarkCount = 5;
 
+// [BookMarks] "BMU" + n beside "BM" + n: the bookmarked node's UNO, which finds the node
+// after other consoles changed the shared tree, and the index written with it, which
+// tells whether a console that knows only "BM" + n rewrote the slot since.
+struct BookmarkUno {
+  std::string uno;  // empty: none kept
+  int index = -1;
+  friend bool operator==(const BookmarkUno&, const BookmarkUno&) = default;
+};
+
 struct Settings {
   std::string main_program;  // [Program] MainProgram as read
   SetupSettings setup;
@@ -114,6 +123,7 @@ struct Settings {
   std::vector<std::string> mevrix_patches;  // [MevrixPatches], or [UpdPatches] when too long
   bool remember_bookmarks = true;
   std::array<int, kBookmarkCount> bookmarks{-1, -1, -1, -1, -1};
+  std::array<BookmarkUno, kBookmarkCount> bookmark_unos;
   NewCompDistrib new_comp_distrib;
   CPerformance c_performance;
   std::vector<IniEntry> repair_tree;

@@ -84,10 +84,18 @@ std::string IncludeBackslash(std::string_view path) {
   return out;
 }
 
+namespace {
+// "C:" names a drive, which is never created; "ab" or "." are folders like any other.
+bool IsDriveName(std::string_view folder) {
+  const unsigned char letter = folder.empty() ? 0 : static_cast<unsigned char>(folder[0]);
+  return folder.size() == 2 && folder[1] == ':' && ((letter | 0x20) >= 'a' && (letter | 0x20) <= 'z');
+}
+}  // namespace
+
 shared::Status ForceFolders(std::string_view path) {
   std::string folder(path);
   if (!folder.empty() && platform::IsPathSeparator(folder.back())) folder.pop_back();
-  if (folder.size() <= 2 || platform::FolderExists(folder)) return shared::Status::Ok();
+  if (folder.empty() || IsDriveName(folder) || platform::FolderExists(folder)) return shared::Status::Ok();
   size_t parent_end = folder.size();
   while (parent_end > 0 && !platform::IsPathSeparator(folder[parent_end - 1])) --parent_end;
   if (parent_end > 1) {

@@ -37,8 +37,8 @@ void WriteTextLine(std::string& out, std::string_view s);
 
 // Appends the path separator to a non-empty path that does not end with one.
 std::string IncludeBackslash(std::string_view path);
-// Creates every missing folder of the path, parents first; a trailing separator and
-// paths of two characters or less are ignored.
+// Creates every missing folder of the path, parents first; a trailing separator is
+// ignored, and so is a drive name (a letter and ":").
 shared::Status ForceFolders(std::string_view path);
 // A path with a drive ("X:"), a network share ("\\server") or otherwise absolute on
 // this platform is returned as it is; any other loses its leading "\" and "/" and

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -272,6 +274,81 @@ TEST(RunBatch, InventoryWriteOverAnEmptyFolderReportsIt) {
   std::filesystem::create_directories(empty);
   EXPECT_EQ(folder.Run({"inventory-write", empty}), kBatchSuccess) << folder.err.str();
   EXPECT_NE(folder.out.str().find("Неверный каталог " + empty), std::string::npos) << folder.out.str();
+}
+
+TEST(RunBatch, CommandsThatNeedAnArchiveStopAtOnceWithoutOne) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"update", "in"}, {"place"}, {"inventory-test"}, {"inventory-write", "in"},
+      {"import", "in.txt", "--index", "UNO", "--map", "Price=x"},
+  };
+  for (const bool base_exists : {false, true}) {
+    for (const auto& arguments : cases) {
+      SCOPED_TRACE(arguments.front() + (base_exists ? " (empty base folder)" : " (no base folder)"));
+      BatchFolder folder;
+      std::filesystem::remove_all(folder.base);
+      if (base_exists) std::filesystem::create_directories(folder.base);
+      const auto before = std::distance(std::filesystem::recursive_directory_iterator(folder.program),
+                                        std::filesystem::recursive_directory_iterator());
+      EXPECT_EQ(folder.Run(arguments), kBatchBadArguments);
+      EXPECT_EQ(folder.out.str(), "");
+      const std::string err = folder.err.str();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(folder.base), std::string::npos) << err;
+      EXPECT_NE(err.find("ordla --batch create-base"), std::string::npos) << err;
+      EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(folder.program),
+                              std::filesystem::recursive_directory_iterator()),
+                before);
+    }
+  }
+}
+
+// An older version left its settings in the base folder, naming another base: the
+// start-up moves them and finds the tables there.
+TEST(RunBatch, SettingsLeftInTheBaseFolderNameTheArchive) {
+  BatchFolder folder;
+  const std::string data = folder.program + "DATA/";
+  std::filesystem::create_directories(data);
+  ASSERT_TRUE(archive::CreateEmptyTables(data, kNow).ok());
+  std::filesystem::remove(folder.base + archive::kDeviceTableFile);
+  std::filesystem::remove(folder.base + archive::kOtherTableFile);
+  std::filesystem::rename(folder.program + "ordla.ini", folder.base + "ordla.ini");
+  folder.Write("BASE/ordla.ini", "[Setup]\r\nPath=" + data + "\r\n[Users]\r\nADMIN=0\r\n");
+  EXPECT_EQ(folder.Run({"inventory-test"}), kBatchSuccess) << folder.err.str();
+  EXPECT_TRUE(platform::FileExists(folder.program + "ordla.ini"));
+}
+
+// The folders of a relative --home are made below the current folder, as short as
+// their names may be.
+TEST(RunBatch, CreateBaseMakesTheFoldersOfAnyHome) {
+  BatchFolder folder;
+  const std::filesystem::path work = folder.dir.path() / "work";
+  std::filesystem::create_directories(work);
+  struct Cwd {
+    std::filesystem::path saved = std::filesystem::current_path();
+    explicit Cwd(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+    ~Cwd() { std::filesystem::current_path(saved); }
+  } cwd(work);
+  for (const std::string& home : {std::string("a"), std::string("ab"), std::string("./x"), (work / "abs").string()}) {
+    SCOPED_TRACE(home);
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunBatch({"--batch", "create-base", "--home", home}, out, err, folder.System()), kBatchSuccess)
+        << err.str();
+    const std::filesystem::path base = std::filesystem::path(home).is_absolute() ? std::filesystem::path(home) : work / home;
+    EXPECT_TRUE(platform::FileExists((base / "BASE" / archive::kDeviceTableFile).string()));
+    EXPECT_TRUE(platform::FileExists((base / "BASE" / archive::kOtherTableFile).string()));
+  }
+}
+
+// The console writes a base inside its program folder as "./BASE/": create-base reads it
+// as the start-up does, relative to the program folder rather than the current one.
+TEST(RunBatch, CreateBaseFindsARelativeBaseInTheProgramFolder) {
+  BatchFolder folder;
+  std::filesystem::remove_all(folder.base);
+  folder.Write("ordla.ini", "[Setup]\r\nPath=./DATA/\r\n");
+  ASSERT_EQ(folder.Run({"create-base"}), kBatchSuccess) << folder.err.str();
+  EXPECT_TRUE(platform::FileExists(folder.program + "DATA/" + archive::kDeviceTableFile));
+  EXPECT_TRUE(platform::FileExists(folder.program + "DATA/" + archive::kOtherTableFile));
 }
 
 }  // namespace

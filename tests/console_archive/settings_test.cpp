@@ -275,6 +275,25 @@ TEST(ReadIni, WritingStoresRelativePathsAndTheVersion) {
   EXPECT_EQ(next.values().upd_patches, std::vector<std::string>{"/x"});
 }
 
+TEST(ReadIni, BookmarkUnosAreWrittenBesideTheIndexesOnlyWhenRemembered) {
+  for (const bool remember : {true, false}) {
+    SCOPED_TRACE(remember);
+    Console c("[BookMarks]\r\nBM1=4\r\nBMU1=OLDOLDOLDOLD;4\r\nBMU2=STALESTALEST;9\r\n");
+    ASSERT_TRUE(c.settings.ReadIni(true).status);
+    EXPECT_EQ(c.settings.values().bookmark_unos[0], (BookmarkUno{"OLDOLDOLDOLD", 4}));
+    EXPECT_EQ(c.settings.values().bookmark_unos[1], (BookmarkUno{"STALESTALEST", 9}));
+    c.OpenTables();
+    c.settings.values().remember_bookmarks = remember;
+    c.settings.values().bookmarks = {7, -1, -1, -1, -1};
+    c.settings.values().bookmark_unos = {BookmarkUno{"NEWNEWNEWNEW", 7}};
+    ASSERT_TRUE(c.settings.ReadIni(false).written);
+    const shared::ini::ProfileFile ini = c.Written();
+    EXPECT_EQ(ini.ReadString("BookMarks", "BM1", ""), remember ? "7" : "4");
+    EXPECT_EQ(ini.ReadString("BookMarks", "BMU1", ""), remember ? "NEWNEWNEWNEW;7" : "OLDOLDOLDOLD;4");
+    EXPECT_EQ(ini.HasKey("BookMarks", "BMU2"), !remember);
+  }
+}
+
 TEST(ReadIni, ProtectedRunWritesOnlyTheUncheckedProtection) {
   Console c("[Setup]\r\nProtectStructTree=1\r\nBackupCount=4\r\n");
   ASSERT_TRUE(c.settings.ReadIni(true).status);

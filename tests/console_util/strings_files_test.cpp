@@ -101,7 +101,7 @@ TEST(StringsFiles, ForceFoldersCreatesParentsFirst) {
   ASSERT_TRUE(ForceFolders(deep).ok());
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "a/b/c"));
   EXPECT_TRUE(ForceFolders(deep).ok());
-  EXPECT_TRUE(ForceFolders("ab").ok());  // two characters or less: nothing to do
+  EXPECT_TRUE(ForceFolders("C:").ok());  // a drive is never created
   test_support::WriteBytes(dir.File("file"), "x");
   EXPECT_FALSE(ForceFolders(dir.File("file/sub")).ok());
 }
