@@ -136,7 +136,7 @@ int main() {
   }
   console::archive::ArchiveTable& device = core.tables().device();
   std::printf("archive: %zu computers, %zu tree nodes, %u device-table rows\n", computers.size(), model.Count(),
-              device.table()->RecordCount());
+              device.RecordCount());
 
   console::view::ConfigurationView view(core.settings().values().setup.smart_code);
   size_t items = 0;

@@ -72,6 +72,8 @@ class ArchiveTable {
   // so that another storage can take the tables' place behind them.
   dbf::DbfTable* table() { return table_ ? &*table_ : nullptr; }
   void Close() { table_.reset(); }
+  // Rows stored, deleted ones included, as of the last look; 0 while closed.
+  std::uint32_t RecordCount() const { return table_ ? table_->RecordCount() : 0; }
 
   // Live rows of the key in index order: seek the first, step while the key stays; one
   // forward pass over the key's range.

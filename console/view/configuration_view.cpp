@@ -7,6 +7,7 @@
 #include "console/view/icons.h"
 #include "shared/text/codepage.h"
 #include "shared/text/numbers.h"
+#include "shared/text/printable.h"
 #include "shared/text/trim.h"
 #include "shared/text/upper_case.h"
 
@@ -223,7 +224,7 @@ ComputerView ConfigurationView::ShowComputer(std::span<const TableRow> rows, con
         view.macs.entries.push_back(value);
       } else if (upper_name.starts_with("MAC_HINT")) {
         if (!view.mac_hint.empty()) view.mac_hint += "\r\n";
-        view.mac_hint += value;
+        view.mac_hint += shared::text::Printable(value);
       } else if (const auto key = RowKeys().find(UpperCaseConsole("[" + group + "]" + name)); key != RowKeys().end()) {
         view.panel(key->second) = " " + value;
       } else {
@@ -293,6 +294,13 @@ ComputerView ConfigurationView::ShowComputer(std::span<const TableRow> rows, con
       if (from != std::string::npos && Contains(line, loaded_word)) view.load_folder = line.substr(from + Ru(" из ").size());
     }
   }
+  // Row values come from other computers' files: a control character among them would
+  // break the line it is shown in.
+  for (std::string& panel : view.panels) panel = shared::text::Printable(panel);
+  for (DropList* list : {&view.cards, &view.macs, &view.disks, &view.cdroms}) {
+    for (std::string& entry : list->entries) entry = shared::text::Printable(entry);
+  }
+  for (std::string& line : view.attention) line = shared::text::Printable(line);
   view.evaluation = Evaluate(PanelNumber(view.panel(Panel::kCpuFrequency)), PanelNumber(view.panel(Panel::kMemory)),
                              PanelNumber(view.panel(Panel::kTotalDisk)), performance);
   return view;

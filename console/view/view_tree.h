@@ -5,7 +5,10 @@
 // item it made before.
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "shared/text/printable.h"
 
 namespace console::view {
 
@@ -17,8 +20,10 @@ struct ViewItem {
 
 class ViewTree {
  public:
-  int Add(int parent, std::string text, int icon) {
-    items_.push_back(ViewItem{std::move(text), icon, parent});
+  // Texts come from other computers' files and the tree: control characters are shown
+  // as "\xNN", so that every item stays one line.
+  int Add(int parent, std::string_view text, int icon) {
+    items_.push_back(ViewItem{shared::text::Printable(text), icon, parent});
     return static_cast<int>(items_.size()) - 1;
   }
   const std::vector<ViewItem>& items() const { return items_; }

@@ -169,6 +169,10 @@ TEST(DepartmentSummary, CountsTheDepartmentsOwnNodesByKind) {
   model.AddChild(sales, "note", archive::tree::kKindNote);
   const NodeHandle stock = model.AddChild(office, "Stock", archive::tree::kKindDepartment);  // the last of Office
   model.AddChild(stock, "Scanner", 7);
+  // The last of a last department: its count ends where the office ends, not at the
+  // end of the tree.
+  const NodeHandle archive_room = model.AddChild(stock, "Archive", archive::tree::kKindDepartment);
+  model.AddChild(archive_room, "Shredder", 9);
   const NodeHandle top = model.AddChild(kNoNode, "Branch", archive::tree::kKindDepartment);
   computer(top, "00000000000D");
   const NodeHandle remote = model.AddChild(top, "Remote", archive::tree::kKindDepartment);  // last, parent last too
@@ -184,10 +188,12 @@ TEST(DepartmentSummary, CountsTheDepartmentsOwnNodesByKind) {
   const std::vector<Case> cases = {
       {"3 computers and 2 printers", sales,
        {model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6"}},
-      {"the last department of a parent", stock, {model.KindName(7) + " - 1/7"}},
+      {"the last department of a parent", stock,
+       {model.KindName(1) + " - 1/1", model.KindName(7) + " - 1/7", model.KindName(9) + " - 1/9"}},
+      {"the last of a last department", archive_room, {model.KindName(9) + " - 1/9"}},
       {"a parent", office,
-       {model.KindName(1) + " - 2/1", model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6",
-        model.KindName(7) + " - 1/7"}},
+       {model.KindName(1) + " - 3/1", model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6",
+        model.KindName(7) + " - 1/7", model.KindName(9) + " - 1/9"}},
       {"the last department of the last top-level one", remote, {model.KindName(8) + " - 1/8"}},
       {"a top-level department", top, {model.KindName(1) + " - 1/1", computers + " - 1/3", model.KindName(8) + " - 1/8"}},
   };
@@ -379,12 +385,42 @@ TEST(ShowComputer, GroupsTheRowsOfARealFileIntoTheTree) {
   EXPECT_FALSE(single.cards.visible());
   EXPECT_EQ(single.cards.selected(), -1);
 
+  // "Free" forgets the names: an edited file counts at the next disk shown.
+  world.Write(world.base + "smart", "[Main]\r\nParamName=RUS\r\n[RUS]\r\n194=" + Ru("Температура") + "\r\n");
+  EXPECT_TRUE(view.smart_loaded());
+  ViewTree untouched;
+  view.DecodeSMART("Free", -1, untouched);
+  EXPECT_TRUE(untouched.empty());
+  EXPECT_FALSE(view.smart_loaded());
+  const ComputerView renamed = view.ShowComputer(world.core->tables().device().Rows(three.mac), performance);
+  const int renamed_drive = renamed.tree.Children(TopItem(renamed.tree, "S.M.A.R.T."))[0];
+  EXPECT_EQ(renamed.tree[renamed.tree.Children(renamed_drive)[8]].text, "[194] " + Ru("Температура") + " :");
+  EXPECT_EQ(renamed.tree[renamed.tree.Children(renamed_drive)[0]].text, "[1] unknown :");
+
   // Without a names file the drives still appear, without their attributes.
   ConfigurationView bare(world.base + "no such file");
   const ComputerView unnamed = bare.ShowComputer(world.core->tables().device().Rows(three.mac), performance);
   const int bare_smart = TopItem(unnamed.tree, "S.M.A.R.T.");
   ASSERT_EQ(unnamed.tree.Children(bare_smart).size(), 1u);
   EXPECT_TRUE(unnamed.tree.Children(unnamed.tree.Children(bare_smart)[0]).empty());
+}
+
+TEST(ShowComputer, ControlCharactersOfTheRowsAreShownNotObeyed) {
+  const std::vector<TableRow> rows = {
+      {0, "00AABBCCDDEE", "Info", "Computer_Name", "PC\x1B[2J"},
+      {1, "00AABBCCDDEE", "Current_Config", "Device_0", "Net Card\tOne"},
+      {2, "00AABBCCDDEE", "Config_changes", "1", "ATTENTION!\x07"},
+      {3, "00AABBCCDDEE", "Attention", "Att_0", "1=ATTENTION!\x07"},
+  };
+  ConfigurationView view("");
+  const ComputerView shown = view.ShowComputer(rows, CPerformance{});
+  EXPECT_EQ(shown.panel(Panel::kComputerName), " PC\\x1B[2J");
+  EXPECT_EQ(shown.cards.entries, std::vector<std::string>{"Card\\x09One"});
+  EXPECT_EQ(shown.attention, std::vector<std::string>{"1=ATTENTION!\\x07"});
+  for (const ViewItem& item : shown.tree.items()) {
+    SCOPED_TRACE(item.text);
+    EXPECT_EQ(item.text.find_first_of("\x07\x09\x1B"), std::string::npos);
+  }
 }
 
 TEST(ViewOfNode, AComputerWithoutRowsShowsEmptyPanels) {
