@@ -113,8 +113,7 @@ int main() {
       std::fprintf(stderr, "update did not run: %s\n", result.message.c_str());
       return 1;
     }
-    std::printf("loaded %d configuration files in %.1f s\n", update.counters().configs,
-                Ms(start, Clock::now()) / 1000);
+    std::printf("loaded %d configuration files in %.1f s\n", update.counters().configs, Ms(start, Clock::now()) / 1000);
   }
 
   // The office: one department of 100 sections of 10 employees, each employee with a
@@ -128,7 +127,8 @@ int main() {
   std::vector<NodeHandle> employees;
   for (int s = 0; s < 100; ++s) {
     const NodeHandle section = model.AddChild(office, "Section " + std::to_string(s), kKindDepartment);
-    for (int e = 0; e < 10; ++e) employees.push_back(model.AddChild(section, "Employee " + std::to_string(e), kKindEmployee));
+    for (int e = 0; e < 10; ++e)
+      employees.push_back(model.AddChild(section, "Employee " + std::to_string(e), kKindEmployee));
   }
   for (size_t i = 0; i < computers.size(); ++i) model.Move(computers[i], employees[i % employees.size()]);
   for (size_t i = 0; model.Count() < static_cast<size_t>(kTreeNodes); ++i) {
@@ -162,8 +162,8 @@ int main() {
     rows = 0;
     for (const auto& key_rows : device.RowsOfKeys(macs)) rows += key_rows.size();
   });
-  std::printf("%-44s mean %7.2f ms for %zu rows (%zu summary items above)\n", "rows of the department's computers at once",
-              all_rows.mean, rows, kinds);
+  std::printf("%-44s mean %7.2f ms for %zu rows (%zu summary items above)\n",
+              "rows of the department's computers at once", all_rows.mean, rows, kinds);
   size_t lines = 0;
   const Figures hosts = Measure(3, [&](int) {
     auto exported = console::view::ForAdmins(device, console::view::ExportKind::kHosts);

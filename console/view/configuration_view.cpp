@@ -126,7 +126,8 @@ Evaluation Evaluate(int cpu_mhz, int memory_mb, int disk_mb, const archive::CPer
   }
   out.overall = Gauge{100, 500};
   if (weight_sum <= 0) return out;
-  out.overall.score = static_cast<int>(std::nearbyint(10.0 * static_cast<double>(weighted) / static_cast<double>(weight_sum)));
+  out.overall.score =
+      static_cast<int>(std::nearbyint(10.0 * static_cast<double>(weighted) / static_cast<double>(weight_sum)));
   const int score = out.overall.score;
   if (score > 500) {
     out.overall.position = 500;
@@ -291,7 +292,8 @@ ComputerView ConfigurationView::ShowComputer(std::span<const TableRow> rows, con
     for (const std::string& line : journal) {
       view.tree.Add(item, line, kIconJournal);
       const size_t from = line.find(Ru(" из "));
-      if (from != std::string::npos && Contains(line, loaded_word)) view.load_folder = line.substr(from + Ru(" из ").size());
+      if (from != std::string::npos && Contains(line, loaded_word))
+        view.load_folder = line.substr(from + Ru(" из ").size());
     }
   }
   // Row values come from other computers' files: a control character among them would
@@ -332,7 +334,7 @@ PaneChoice ChoosePane(int kind, PaneTab shown, bool auto_view_select, bool show_
   choice.tab = shown == PaneTab::kCurrent ? PaneTab::kArchive : shown;
   if (auto_view_select) {
     choice.tab = kind == archive::tree::kKindEmployee || kind > archive::tree::kKindMac ? PaneTab::kAdditional
-                                                                                         : PaneTab::kArchive;
+                                                                                        : PaneTab::kArchive;
   }
   choice.rebuild = kind <= archive::tree::kKindComputer;
   choice.key_panel = kind == archive::tree::kKindComputer;

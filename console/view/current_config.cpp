@@ -146,13 +146,13 @@ ActionOutcome DeleteCfgFile(CurrentConfigTab& tab, const TreeModel& model, NodeH
   ActionOutcome out{true, util::Translate(1076, Ru("Файл ")) + Ru("удален ") + "!", {}};
   const NodeHandle computer = ComputerNodeOf(model, selected);
   const std::string mac = computer != kNoNode ? model.ComputerMac(computer) : tab.mac();
-  out.status = context.tables.AddToLog(mac, util::Translate(1076, Ru("Файл ")) + *path +
-                                                util::Translate(1077, Ru(" удален ")) + context.user);
+  out.status = context.tables.AddToLog(
+      mac, util::Translate(1076, Ru("Файл ")) + *path + util::Translate(1077, Ru(" удален ")) + context.user);
   return out;
 }
 
-ActionOutcome UpdateArchive(CurrentConfigTab& tab, const TreeModel& model, NodeHandle selected,
-                            ActionContext& context, const UpdateComputerFunction& update) {
+ActionOutcome UpdateArchive(CurrentConfigTab& tab, const TreeModel& model, NodeHandle selected, ActionContext& context,
+                            const UpdateComputerFunction& update) {
   if (!ActionFile(tab, context.writable) || selected == kNoNode || !model.IsComputer(selected) || !update) return {};
   shared::Status status;
   const std::optional<std::string> message = update(selected, tab.folder(), &status);

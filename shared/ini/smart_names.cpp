@@ -51,8 +51,7 @@ std::string DecodeSmartLine(std::string_view line, const std::vector<std::string
   if (close == std::string_view::npos || close == open + 1) return std::string(line);
   const std::string prefix = "[" + std::string(line.substr(open + 1, close - open - 1)) + "] ";
   for (const std::string& name : names) {
-    if (name.starts_with(prefix))
-      return std::string(line.substr(0, open)) + name + std::string(line.substr(close + 1));
+    if (name.starts_with(prefix)) return std::string(line.substr(0, open)) + name + std::string(line.substr(close + 1));
   }
   return std::string(line);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/archive/questions.h"
+#include "console/util/tux_ini_file.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "shared/text/dos_name.h"
@@ -24,9 +25,10 @@ using test_support::ReadBytes;
 using testing::ViewWorld;
 
 constexpr char kMac[] = "00A0C9123456";
-constexpr char kFile[] = "[Info]\r\nMAC_Addr=00A0C9123456\r\nComputer_Name=PC-01\r\n[Config_changes]\r\n"
-                         "5.3.2024 10:00:00 0=ATTENTION! MAC_Addr has changed\r\n[Remote_Access]\r\nEntry_0=Dial-up\r\n"
-                         "[Post_Accounts]\r\nAccount_0=POP3 ivanov\r\n[Mevrix_Log]\r\n5.3.2024 10:00:00=ivanov\r\n";
+constexpr char kFile[] =
+    "[Info]\r\nMAC_Addr=00A0C9123456\r\nComputer_Name=PC-01\r\n[Config_changes]\r\n"
+    "5.3.2024 10:00:00 0=ATTENTION! MAC_Addr has changed\r\n[Remote_Access]\r\nEntry_0=Dial-up\r\n"
+    "[Post_Accounts]\r\nAccount_0=POP3 ivanov\r\n[Mevrix_Log]\r\n5.3.2024 10:00:00=ivanov\r\n";
 
 std::string Top(const CurrentConfigTab& tab) {
   std::string out;
@@ -164,6 +166,16 @@ TEST(CurrentConfigActions, AmnestyErasesTheThreeSectionsAndNamesThemInTheJournal
   EXPECT_EQ(ReadBytes(world.collection + world.file.name), world.file.content);
 
   world.questions.set_default(Answer::kYes);
+  {
+    // Another writer holds the file: nothing is erased, nothing journalled.
+    auto holder = util::TuxIniFile::Create(world.collection + world.file.name, false);
+    ASSERT_TRUE(holder.ok());
+    const ActionOutcome refused = Amnesty(tab, context);
+    EXPECT_FALSE(refused.done);
+    EXPECT_FALSE(refused.status.ok());
+    EXPECT_EQ(world.Journal().size(), journal_before);
+  }
+  EXPECT_EQ(ReadBytes(world.collection + world.file.name), world.file.content);
   const ActionOutcome done = Amnesty(tab, context);
   EXPECT_TRUE(done.done);
   EXPECT_TRUE(done.status.ok());

@@ -1,11 +1,10 @@
-#include "console/view/admin_exports.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console/archive/tables.h"
+#include "console/view/admin_exports.h"
 #include "shared/util/clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,23 +58,23 @@ TEST(ForAdmins, ListsEveryComputerOnceSortedUnderItsHeader) {
       {"00000000000F", "Info", "Computer_Name", "BARE"},
   });
   EXPECT_EQ(world.Lines(ExportKind::kHosts), (std::vector<std::string>{
-                                                  "# Local hosts",
-                                                  "10.0.0.5\tSALES-02",
-                                                  "192.168.0.10\taccounting-server-main",
-                                                  "192.168.0.30\ttwin",
-                                              }));
+                                                 "# Local hosts",
+                                                 "10.0.0.5\tSALES-02",
+                                                 "192.168.0.10\taccounting-server-main",
+                                                 "192.168.0.30\ttwin",
+                                             }));
   EXPECT_EQ(world.Lines(ExportKind::kMacIp), (std::vector<std::string>{
-                                                  "# MAC IP Host",
-                                                  "00000000000A\t192.168.0.10\taccounting-server-main",
-                                                  "00000000000B\t10.0.0.5\tSALES-02",
-                                                  "00000000000C\t192.168.0.30\ttwin",
-                                                  "00000000000D\t192.168.0.30\tTWIN",
-                                              }));
+                                                 "# MAC IP Host",
+                                                 "00000000000A\t192.168.0.10\taccounting-server-main",
+                                                 "00000000000B\t10.0.0.5\tSALES-02",
+                                                 "00000000000C\t192.168.0.30\ttwin",
+                                                 "00000000000D\t192.168.0.30\tTWIN",
+                                             }));
   EXPECT_EQ(world.Lines(ExportKind::kStaticIp), (std::vector<std::string>{
-                                                     "# Static IP-address",
-                                                     "10.0.0.5\tSALES-02\t00000000000B",
-                                                     "192.168.0.99\tACC-01\t00000000000A",
-                                                 }));
+                                                    "# Static IP-address",
+                                                    "10.0.0.5\tSALES-02\t00000000000B",
+                                                    "192.168.0.99\tACC-01\t00000000000A",
+                                                }));
 }
 
 TEST(ForAdmins, SavesCrLfLinesAndReportsAClosedTable) {

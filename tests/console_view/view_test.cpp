@@ -1,11 +1,10 @@
-#include "console/view/configuration_view.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "console/view/configuration_view.h"
 #include "console/view/icons.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
@@ -110,7 +109,15 @@ TEST(Evaluate, ScoresColoursAndTheOverallMean) {
   using G = GaugeColour;
   const std::vector<Case> cases = {
       // 25 at the bad threshold; one more is round(201 * 40 / 500) = 16.
-      {"at the bad threshold", 200, 32, 1000, defaults, {25, 25, 25}, {G::kOlive, G::kOlive, G::kOlive}, 250, G::kOlive},
+      {"at the bad threshold",
+       200,
+       32,
+       1000,
+       defaults,
+       {25, 25, 25},
+       {G::kOlive, G::kOlive, G::kOlive},
+       250,
+       G::kOlive},
       {"one above", 201, 32, 1000, defaults, {16, 25, 25}, {G::kRed, G::kOlive, G::kOlive}, 220, G::kRed},
       // Memory missing: its gauge is empty and the mean is of the other two.
       {"memory missing", 500, 0, 6000, defaults, {40, 0, 40}, {G::kGreen, G::kNone, G::kGreen}, 400, G::kGreen},
@@ -120,7 +127,14 @@ TEST(Evaluate, ScoresColoursAndTheOverallMean) {
       // Half to even: 2 * 25 / 4 = 12.5 scores 12.
       {"half to even", 2, 32, 1000, small_bad, {12, 25, 25}, {G::kRed, G::kOlive, G::kOlive}, 207, G::kRed},
       // A hand-edited 0 among the thresholds or the weights empties, never divides by it.
-      {"zero thresholds", 2400, 32, 1000, zero_thresholds, {0, 25, 25}, {G::kNone, G::kOlive, G::kOlive}, 250,
+      {"zero thresholds",
+       2400,
+       32,
+       1000,
+       zero_thresholds,
+       {0, 25, 25},
+       {G::kNone, G::kOlive, G::kOlive},
+       250,
        G::kOlive},
       {"zero good threshold", 200, 512, 1000, zero_good, {25, 0, 25}, {G::kOlive, G::kNone, G::kOlive}, 250, G::kOlive},
       {"zero weights", 200, 32, 1000, zero_weights, {25, 25, 25}, {G::kOlive, G::kOlive, G::kOlive}, 0, G::kNone},
@@ -186,16 +200,19 @@ TEST(DepartmentSummary, CountsTheDepartmentsOwnNodesByKind) {
     std::vector<std::string> counts;
   };
   const std::vector<Case> cases = {
-      {"3 computers and 2 printers", sales,
-       {model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6"}},
-      {"the last department of a parent", stock,
+      {"3 computers and 2 printers", sales, {model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6"}},
+      {"the last department of a parent",
+       stock,
        {model.KindName(1) + " - 1/1", model.KindName(7) + " - 1/7", model.KindName(9) + " - 1/9"}},
       {"the last of a last department", archive_room, {model.KindName(9) + " - 1/9"}},
-      {"a parent", office,
+      {"a parent",
+       office,
        {model.KindName(1) + " - 3/1", model.KindName(2) + " - 1/2", computers + " - 3/3", printers + " - 2/6",
         model.KindName(7) + " - 1/7", model.KindName(9) + " - 1/9"}},
       {"the last department of the last top-level one", remote, {model.KindName(8) + " - 1/8"}},
-      {"a top-level department", top, {model.KindName(1) + " - 1/1", computers + " - 1/3", model.KindName(8) + " - 1/8"}},
+      {"a top-level department",
+       top,
+       {model.KindName(1) + " - 1/1", computers + " - 1/3", model.KindName(8) + " - 1/8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,7 +337,8 @@ TEST(ShowComputer, GroupsTheRowsOfARealFileIntoTheTree) {
   // "Network" with their settings under each card.
   const int devices = TopItem(tree, "Windows_Devices");
   ASSERT_GE(devices, 0);
-  EXPECT_EQ(Texts(tree, devices), (std::vector<std::string>{"Printer", "BIOS", "CPU", "Network", "Printer", "Network"}));
+  EXPECT_EQ(Texts(tree, devices),
+            (std::vector<std::string>{"Printer", "BIOS", "CPU", "Network", "Printer", "Network"}));
   const std::vector<int> classes = tree.Children(devices);
   const std::vector<int> network = tree.Children(classes[3]);
   ASSERT_EQ(network.size(), 5u);  // three cards, DNS, domain
@@ -434,8 +452,8 @@ TEST(ViewOfNode, AComputerWithoutRowsShowsEmptyPanels) {
   EXPECT_TRUE(shown.computer_view.tree.empty());
   EXPECT_TRUE(shown.computer_view.panel(Panel::kMac).empty());
   EXPECT_TRUE(shown.computer_view.evaluation.overall.empty());
-  const NodeView department = ViewOfNode(model, model.First(), world.core->tables().device(), view,
-                                         world.core->settings());
+  const NodeView department =
+      ViewOfNode(model, model.First(), world.core->tables().device(), view, world.core->settings());
   EXPECT_TRUE(department.department);
   EXPECT_EQ(department.summary.size(), 2);
 }
