@@ -13,6 +13,7 @@
 #include "shared/ini/numbered_keys.h"
 #include "shared/signature/make_signature.h"
 #include "shared/text/codepage.h"
+#include "shared/text/dos_name.h"
 #include "shared/text/upper_case.h"
 
 namespace agent::run {
@@ -54,16 +55,7 @@ std::string TDataModule1::GetTEMPdir() {
   return temp;
 }
 
-std::string TDataModule1::ConvertToDOS(std::string name) {
-  while (name.size() > 11) {
-    if (name.front() == '0') {
-      name.erase(0, 1);
-    } else {
-      name.pop_back();
-    }
-  }
-  return name.substr(0, 8) + "." + (name.size() > 8 ? name.substr(8, 3) : std::string());
-}
+std::string TDataModule1::ConvertToDOS(std::string name) { return shared::text::ConvertToDOS(std::move(name)); }
 
 std::string TDataModule1::LocalPath(const std::string& path) const {
   if (platform::PathSeparator() == '\\') return path;

@@ -17,6 +17,7 @@
 #include "console/update/update_inf.h"
 #include "console/util/translator.h"
 #include "console/util/strings_files.h"
+#include "console/view/admin_exports.h"
 #include "platform/api/file_system.h"
 #include "platform/api/machine.h"
 #include "platform/api/system_clock.h"
@@ -50,6 +51,14 @@ constexpr Command kCommands[] = {
      "computers"},
     {"inventory-write", "inventory-write FOLDER...",
      "writes the computers' tree texts as their inventory numbers into the configuration files"},
+    {"export", "export hosts|mac-ip|static-ip --out FILE",
+     "writes the network administrator's list of hosts, of MAC and IP addresses or of static IP addresses"},
+};
+
+constexpr std::pair<std::string_view, console::view::ExportKind> kExportKinds[] = {
+    {"hosts", console::view::ExportKind::kHosts},
+    {"mac-ip", console::view::ExportKind::kMacIp},
+    {"static-ip", console::view::ExportKind::kStaticIp},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -126,6 +135,8 @@ struct Parsed {
   bool purge = false;
   bool no_workdir = false;
   bool place = false;
+  // export
+  std::optional<std::string> out;
 };
 
 // Empty on success, else the complaint.
@@ -171,6 +182,10 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
       parsed.no_workdir = true;
     } else if (argument == "--place") {
       parsed.place = true;
+    } else if (argument == "--out") {
+      std::string file;
+      if (!value(file) || file.empty()) return "--out needs a file";
+      parsed.out = file;
     } else if (argument.starts_with("--")) {
       return "unknown option " + argument;
     } else if (parsed.command.empty()) {
@@ -194,6 +209,16 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
     return "options of update given to " + parsed.command;
   }
   if (parsed.trim && parsed.no_trim) return "--trim and --no-trim exclude each other";
+  const bool is_export = parsed.command == "export";
+  if (!is_export && parsed.out) return "--out belongs to export";
+  if (is_export) {
+    if (parsed.positional.size() != 1) return "export needs one of hosts, mac-ip, static-ip";
+    bool kind_known = false;
+    for (const auto& [name, kind] : kExportKinds) kind_known = kind_known || name == parsed.positional.front();
+    if (!kind_known) return "export: unknown list " + parsed.positional.front() + " (hosts, mac-ip, static-ip)";
+    if (!parsed.out) return "export needs --out FILE";
+    return {};
+  }
   if (is_update || parsed.command == "inventory-write") {
     if (parsed.positional.empty()) return parsed.command + " needs at least one FOLDER";
   } else if (is_import) {
@@ -369,6 +394,25 @@ int RunInventoryWrite(const Parsed& parsed, archive::ConsoleCore& core, const sh
   return kBatchSuccess;
 }
 
+int RunExport(const Parsed& parsed, archive::ConsoleCore& core, std::ostream& out, std::ostream& err) {
+  console::view::ExportKind kind = console::view::ExportKind::kHosts;
+  for (const auto& [name, k] : kExportKinds) {
+    if (name == parsed.positional.front()) kind = k;
+  }
+  auto lines = console::view::ForAdmins(core.tables().device(), kind);
+  if (!lines) {
+    err << "ordla --batch export: " << Cp1251ToUtf8(lines.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  if (shared::Status saved = console::view::SaveExport(*parsed.out, *lines); !saved) {
+    err << "ordla --batch export: cannot write " << Cp1251ToUtf8(*parsed.out) << ": "
+        << Cp1251ToUtf8(saved.error().Text()) << "\n";
+    return kBatchFailure;
+  }
+  out << Cp1251ToUtf8(*parsed.out) << ": " << lines->size() - 1 << " lines\n";
+  return kBatchSuccess;
+}
+
 // "folder 2/3, file 140/1000" drawn over itself.
 class ProgressLine {
  public:
@@ -531,7 +575,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   int result = kBatchSuccess;
   const archive::CoreOutcome activated = core.FirstActivation();
   PrintLines(out, activated.messages);
-  const bool changing = parsed.command != "log" && parsed.command != "inventory-test";
+  const bool changing = parsed.command != "log" && parsed.command != "inventory-test" && parsed.command != "export";
   if (!activated.go_on) {
     result = kBatchFailure;
   } else if (changing && core.ProtectData()) {
@@ -547,6 +591,8 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     result = RunPlace(core, questions, out, err);
   } else if (parsed.command == "inventory-write") {
     result = RunInventoryWrite(parsed, core, clock, home, out, err);
+  } else if (parsed.command == "export") {
+    result = RunExport(parsed, core, out, err);
   } else if (parsed.command == "update") {
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }

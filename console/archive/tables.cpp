@@ -100,6 +100,32 @@ std::vector<TableRow> ArchiveTable::Rows(std::string_view key) {
   return rows;
 }
 
+std::vector<std::vector<TableRow>> ArchiveTable::RowsOfKeys(std::span<const std::string> keys) {
+  std::vector<std::vector<TableRow>> rows(keys.size());
+  if (!table_) return rows;
+  (void)table_->ForRowsOfKeys(keys, [&](size_t key, const dbf::Record& r) {
+    if (r.values.size() < 4) return;
+    rows[key].push_back({r.recno, r.values[0], r.values[1], r.values[2], r.values[3]});
+  });
+  return rows;
+}
+
+shared::Status ArchiveTable::ForEachKey(const std::function<void(std::vector<TableRow>& rows)>& rows) {
+  if (!table_) return shared::Error{"Table is not open", path_};
+  std::vector<TableRow> current;
+  const shared::Status walked = table_->ForAllRowsByKey([&](const dbf::Record& r) {
+    if (r.values.size() < 4) return;
+    if (!current.empty() && current.front().key != r.values[0]) {
+      rows(current);
+      current.clear();
+    }
+    current.push_back({r.recno, r.values[0], r.values[1], r.values[2], r.values[3]});
+  });
+  if (!walked) return walked;
+  if (!current.empty()) rows(current);
+  return {};
+}
+
 namespace {
 
 // The rows of a key as the dBase layer found them, the matching ones as table rows.

@@ -67,12 +67,22 @@ class ArchiveTable {
   // succeeds; a file that refuses writing is read-only as well.
   bool read_only() const { return open_failed_ || (table_ && table_->read_only()); }
   bool open_failed() const { return open_failed_; }
-  // Null while closed.
+  // The dBase layer itself, null while closed: for the archive's writers only (the
+  // update's pack and kept rows, the start-up's migration). Readers use the rows below,
+  // so that another storage can take the tables' place behind them.
   dbf::DbfTable* table() { return table_ ? &*table_ : nullptr; }
   void Close() { table_.reset(); }
+  // Rows stored, deleted ones included, as of the last look; 0 while closed.
+  std::uint32_t RecordCount() const { return table_ ? table_->RecordCount() : 0; }
 
-  // Live rows of the key in index order: seek the first, step while the key stays.
+  // Live rows of the key in index order: seek the first, step while the key stays; one
+  // forward pass over the key's range.
   std::vector<TableRow> Rows(std::string_view key);
+  // The rows of several keys (a department's computers) under one lock and one look at
+  // the header: result[i] holds the rows of keys[i].
+  std::vector<std::vector<TableRow>> RowsOfKeys(std::span<const std::string> keys);
+  // The whole table in index order, key by key: `rows` gets each key's rows at once.
+  shared::Status ForEachKey(const std::function<void(std::vector<TableRow>& rows)>& rows);
   // The record numbers of all live rows of the key, and those rows in full whose GROUP
   // holds `group_part` (plain ASCII), both in index order: what a reload of a computer
   // needs, without decoding the rows it only deletes.

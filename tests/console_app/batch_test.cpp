@@ -109,6 +109,12 @@ TEST(RunBatch, BadArgumentsExitTwoWithoutTouchingTheFolder) {
       {"update", "--trim", "5", "--no-trim", "in"},
       {"place", "--purge"},
       {"inventory-write", "--place", "in"},
+      {"export"},
+      {"export", "hosts"},
+      {"export", "bogus", "--out", "x"},
+      {"export", "hosts", "static-ip", "--out", "x"},
+      {"export", "hosts", "--out"},
+      {"log", "--out", "x"},
   };
   for (const auto& arguments : cases) {
     BatchFolder folder;
@@ -216,6 +222,35 @@ TEST(RunBatch, UpdateLoadsTheFolderAndKeepsTheCopyOptionsOfTheSettings) {
   EXPECT_FALSE(DeviceRows(folder, "000102030406").empty());
   const std::string settings_after = platform::ReadWholeFile(folder.program + "ordla.ini").value();
   EXPECT_EQ(settings_after.find("UseWorkDir=0"), std::string::npos) << settings_after;
+}
+
+TEST(RunBatch, ExportWritesEachListAndFailsWhereTheFileCannotBeWritten) {
+  BatchFolder folder;
+  const std::string in = folder.program + "in";
+  std::filesystem::create_directories(in);
+  folder.Write("in/000102030405", "[Info]\r\nParam_0=mevrix.exe\r\nMAC_Addr=000102030405\r\nComputer_Name=PC-A\r\n"
+                                  "IP_Addr=192.168.0.10 Host: pc-a\r\n[Windows_Devices]\r\n"
+                                  "Win_Device_0=Net [1]IPAddress 192.168.0.10\r\n");
+  folder.Write("in/000102030406", "[Info]\r\nParam_0=mevrix.exe\r\nMAC_Addr=000102030406\r\nComputer_Name=PC-B\r\n"
+                                  "[Windows_Devices]\r\nWin_Device_0=Net [1]DhcpIPAddress 192.168.0.50\r\n");
+  ASSERT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
+  struct Case {
+    std::string kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"hosts", "# Local hosts\r\n192.168.0.10\tpc-a\r\n"},
+      {"mac-ip", "# MAC IP Host\r\n000102030405\t192.168.0.10\tpc-a\r\n"},
+      {"static-ip", "# Static IP-address\r\n192.168.0.10\tPC-A\t000102030405\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string out = folder.program + c.kind + ".txt";
+    ASSERT_EQ(folder.Run({"export", c.kind, "--out", out}), kBatchSuccess) << folder.err.str();
+    EXPECT_EQ(platform::ReadWholeFile(out).value(), c.text);
+  }
+  EXPECT_EQ(folder.Run({"export", "hosts", "--out", folder.program + "no/such/folder/hosts"}), kBatchFailure);
+  EXPECT_NE(folder.err.str().find("cannot write"), std::string::npos) << folder.err.str();
 }
 
 TEST(RunBatch, UpdateAnswersThePurgeQuestionByItsOption) {

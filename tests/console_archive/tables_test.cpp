@@ -97,6 +97,42 @@ TEST_F(ArchiveTablesTest, RowsOfAComputerComeTogetherInAppendOrder) {
   EXPECT_EQ(CutName("Current_User_Name"), "Current_User_Nam");
 }
 
+TEST_F(ArchiveTablesTest, SeveralComputersAndTheWholeTableComeKeyByKey) {
+  ArchiveTables tables = MakeTables();
+  ASSERT_TRUE(tables.OpenTable(tables.device()));
+  ArchiveTable& device = tables.device();
+  ASSERT_TRUE(device.AppendRow("00000000000B", "Info", "Computer_Name", "B1"));
+  ASSERT_TRUE(device.AppendRow("00000000000A", "Info", "Computer_Name", Ru("Бухгалтерия")));
+  ASSERT_TRUE(device.AppendRow("00000000000B", "Computer", "CPU", "B2"));
+  ASSERT_TRUE(device.AppendRow("00000000000C", "Info", "Computer_Name", "C1"));
+  ASSERT_TRUE(device.DeleteRow(3));
+  // Another console's row appended since the open is seen as well.
+  {
+    ArchiveTables other = MakeTables();
+    ASSERT_TRUE(other.OpenTable(other.device()));
+    ASSERT_TRUE(other.device().AppendRow("00000000000A", "Computer", "CPU", "A2"));
+  }
+  const std::vector<std::string> keys = {"00000000000B", "FFFFFFFFFFFF", "00000000000A", "00000000000C"};
+  const std::vector<std::vector<TableRow>> rows = device.RowsOfKeys(keys);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], device.Rows("00000000000B"));
+  EXPECT_EQ(rows[0].size(), 2u);
+  EXPECT_TRUE(rows[1].empty());
+  EXPECT_EQ(rows[2], device.Rows("00000000000A"));
+  ASSERT_EQ(rows[2].size(), 2u);
+  EXPECT_EQ(rows[2][0].text, Ru("Бухгалтерия"));
+  EXPECT_EQ(rows[2][1].text, "A2");
+  EXPECT_TRUE(rows[3].empty());
+
+  std::vector<std::string> walked;
+  ASSERT_TRUE(device.ForEachKey([&](std::vector<TableRow>& key_rows) {
+    std::string line = key_rows.front().key + ":";
+    for (const TableRow& row : key_rows) line += row.text + ",";
+    walked.push_back(line);
+  }));
+  EXPECT_EQ(walked, (std::vector<std::string>{"00000000000A:" + Ru("Бухгалтерия") + ",A2,", "00000000000B:B1,B2,"}));
+}
+
 TEST_F(ArchiveTablesTest, RowsOfGroupGivesAllRecordNumbersAndTheRowsOfTheGroupInFull) {
   ArchiveTables tables = MakeTables();
   ASSERT_TRUE(tables.OpenTable(tables.device()));

@@ -348,3 +348,45 @@ TEST(UpdateEndToEnd, GeneratedFleetCountsTheSoundFilesAndReportsTheBrokenOnes) {
 }
 
 }  // namespace
+
+TEST(UpdateEndToEnd, HostsExportOfAgentFilesListsOneLinePerAddressAndHost) {
+  TempDir shared_dir;
+  const std::string data = shared_dir.path().string() + "/DATA/";
+  std::filesystem::create_directories(data);
+  // Two cards of one computer name and address (a replaced card) give one hosts line.
+  const std::vector<Machine> machines = {
+      {"PC-01", "00A0C9000001", "192.168.0.11", {}},
+      {"PC-01", "00A0C9000009", "192.168.0.11", {}},
+      {"PC-02", "00A0C9000002", "192.168.0.12", {}},
+  };
+  for (const Machine& machine : machines) {
+    AgentMachine agent(machine, data);
+    const Output run = agent.Run();
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  Console console;
+  const Output update = console.Ordla({"update", "--no-workdir", data});
+  ASSERT_EQ(update.status, 0) << update.out << update.err;
+  const std::string hosts = shared_dir.path().string() + "/hosts.";
+  const Output exported = console.Ordla({"export", "hosts", "--out", hosts});
+  ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+  const std::string text = ReadBytes(hosts);
+  EXPECT_EQ(text.substr(0, 15), "# Local hosts\r\n") << text;
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 3u) << text;
+  EXPECT_EQ(lines[1].substr(0, 13), "192.168.0.11\t") << text;
+  EXPECT_EQ(lines[2].substr(0, 13), "192.168.0.12\t") << text;
+
+  const Output bad = console.Ordla({"export", "everything", "--out", hosts});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(Contains(bad.err, "unknown list everything")) << bad.err;
+  const Output unwritable = console.Ordla({"export", "hosts", "--out", shared_dir.path().string() + "/no/hosts"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(ReadBytes(hosts), text);
+}

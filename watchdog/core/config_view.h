@@ -6,25 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "shared/ini/config_tree.h"
 #include "watchdog/core/result_tree.h"
 
 namespace watchdog::core {
 
-struct ViewNode {
-  std::string text;
-  std::vector<ViewNode> children;
-};
+using ViewNode = shared::ini::ConfigNode;
+using shared::ini::CfgFileNodes;
 
 struct ConfigView {
   std::string caption;
   std::vector<ViewNode> nodes;  // top level
 };
-
-// Every section of the file in file order, each with "key : value" children (values
-// as the profile functions read them, control characters shown as "\xNN"). Nothing
-// for a file that does not exist; one node saying why for a file that cannot be read
-// or is too large for a configuration file.
-std::vector<ViewNode> CfgFileNodes(const std::string& path);
 
 // The viewer for a result node: "Файл не найден" for a node without a file; otherwise
 // the path first, then the file's sections, under the caption of the computer node

@@ -730,14 +730,19 @@ Status DbfTable::ForRowsOfKey(std::string_view key, const std::function<void(std
   auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
   if (!lock) return lock.error();
   if (Status s = RefreshLocked(); !s) return s;
-  const std::string wanted = TrimRight(Encode(key, key_field_));
-  const auto it = index_.find(wanted);
+  const auto it = index_.find(TrimRight(Encode(key, key_field_)));
   if (it == index_.end()) return {};
+  ReadRowsLocked(it->first, it->second, row);
+  return {};
+}
+
+void DbfTable::ReadRowsLocked(const std::string& stored_key, const RowList& list,
+                              const std::function<void(std::uint32_t, std::string_view)>& row) {
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kReadChunk / length);
   std::string& buffer = read_buffer_;
   // Rows appended together stand together in the file: each run is one read.
-  for (const RowList::Run& run : it->second.runs()) {
+  for (const RowList::Run& run : list.runs()) {
     for (std::uint32_t done = 0; done < run.count;) {
       const std::uint32_t first = run.first + done;
       const size_t rows = std::min<size_t>(per_chunk, run.count - done);
@@ -751,9 +756,34 @@ Status DbfTable::ForRowsOfKey(std::string_view key, const std::function<void(std
       }
       for (size_t k = 0; k < got; ++k) {
         const std::string_view raw(buffer.data() + k * length, length);
-        if (raw[0] != '*' && KeyViewOf(raw) == it->first) row(first + static_cast<std::uint32_t>(k), raw);
+        if (raw[0] != '*' && KeyViewOf(raw) == stored_key) row(first + static_cast<std::uint32_t>(k), raw);
       }
     }
+  }
+}
+
+Status DbfTable::ForRowsOfKeys(std::span<const std::string> keys,
+                               const std::function<void(size_t key, const Record& row)>& row) {
+  if (key_field_ < 0) return {};
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const auto it = index_.find(TrimRight(Encode(keys[k], key_field_)));
+    if (it == index_.end()) continue;
+    ReadRowsLocked(it->first, it->second,
+                   [&](std::uint32_t recno, std::string_view raw) { row(k, Decode(recno, raw)); });
+  }
+  return {};
+}
+
+Status DbfTable::ForAllRowsByKey(const std::function<void(const Record& row)>& row) {
+  if (key_field_ < 0) return {};
+  auto lock = FileLock::Acquire(file_, LockMode::kShared, 0, kContentLength);
+  if (!lock) return lock.error();
+  if (Status s = RefreshLocked(); !s) return s;
+  for (const auto& [key, list] : index_) {
+    ReadRowsLocked(key, list, [&](std::uint32_t recno, std::string_view raw) { row(Decode(recno, raw)); });
   }
   return {};
 }

@@ -217,6 +217,14 @@ class DbfTable {
   // The live rows of the key in the order they were appended, read under one lock
   // without moving the cursor; empty without a key field.
   shared::Result<std::vector<Record>> RowsOfKey(std::string_view key);
+  // The live rows of several keys under one lock and one look at the header, key by key
+  // in the order given, each key's rows as RowsOfKey gives them; `key` is the position
+  // in `keys`.
+  shared::Status ForRowsOfKeys(std::span<const std::string> keys,
+                               const std::function<void(size_t key, const Record& row)>& row);
+  // Every live row in index order (key by key, each key's rows in append order) under
+  // one lock; nothing without a key field.
+  shared::Status ForAllRowsByKey(const std::function<void(const Record& row)>& row);
   // The record numbers of the live rows of the key (as RowsOfKey finds them) and the
   // decoded rows among them whose `field` holds `ascii_part`: a text of plain ASCII
   // reads the same in both code pages, so the other rows need no decoding.
@@ -263,6 +271,9 @@ class DbfTable {
   shared::Result<bool> NeedsPackLocked() const;
   // Calls `row` for every live row of the key in append order, under a shared lock.
   shared::Status ForRowsOfKey(std::string_view key, const std::function<void(std::uint32_t, std::string_view)>& row);
+  // The live rows of one index entry, read run by run; the caller holds a lock.
+  void ReadRowsLocked(const std::string& stored_key, const RowList& list,
+                      const std::function<void(std::uint32_t, std::string_view)>& row);
   Record Decode(std::uint32_t recno, std::string_view raw) const;
   void AddToIndex(const std::string& key, std::uint32_t recno);
   // Moves the cursor forward from the index position it stands on to the first live row.
