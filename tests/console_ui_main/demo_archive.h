@@ -121,9 +121,19 @@ struct ScriptedDialogs : console::ui::NodeDialogs {
   std::optional<console::ui::FindAnswer> find;
   std::optional<int> kind;
   std::vector<std::string> calculators;
-  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return add; }
-  std::optional<console::ui::FindAnswer> Find() override { return find; }
-  std::optional<int> ChangeKind(const std::string&, int) override { return kind; }
+  int adds = 0, finds = 0, kinds = 0;  // how often each dialog was opened
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override {
+    ++adds;
+    return add;
+  }
+  std::optional<console::ui::FindAnswer> Find() override {
+    ++finds;
+    return find;
+  }
+  std::optional<int> ChangeKind(const std::string&, int) override {
+    ++kinds;
+    return kind;
+  }
   void ShowMemo(const std::string&, const std::string&) override {}
   void ShowCalculator(const std::string& caption) override { calculators.push_back(caption); }
 };

@@ -89,6 +89,47 @@ TEST(MainWindow, ShowsTheArchiveWithCaptionTabsPathAndTheFortyPercentTree) {
   run.Shot("main_window_computer");
 }
 
+TEST(MainWindow, TheKeysReachTheirCommands) {
+  DemoArchive demo;
+  WindowRun run(demo);
+  run.window().activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &run.window());
+  const NodeHandle department = run.Find("Бухгалтерия");
+  const NodeHandle employee = run.Find("Иванов П.С.");
+  auto* tree = run.window().tree();
+  struct Case {
+    const char* what;
+    QKeyCombination key;
+    std::function<bool()> done;
+  };
+  const std::vector<Case> cases = {
+      {"F7 find", QKeyCombination(Qt::Key_F7), [&] { return run.dialogs().finds == 1; }},
+      {"Ctrl+F find", QKeyCombination(Qt::CTRL, Qt::Key_F), [&] { return run.dialogs().finds == 2; }},
+      {"Ins add", QKeyCombination(Qt::Key_Insert), [&] { return run.dialogs().adds == 1; }},
+      {"Ctrl+T kind", QKeyCombination(Qt::CTRL, Qt::Key_T), [&] { return run.dialogs().kinds == 1; }},
+      {"F5 collapse", QKeyCombination(Qt::Key_F5), [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"F4 expand", QKeyCombination(Qt::Key_F4), [&] { return tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"Ctrl+F5 collapse all", QKeyCombination(Qt::CTRL, Qt::Key_F5), [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"Ctrl+F4 expand all", QKeyCombination(Qt::CTRL, Qt::Key_F4), [&] { return tree->isExpanded(run.window().item_model().IndexOf(employee)); }},
+      {"Ctrl+Z shift down", QKeyCombination(Qt::CTRL, Qt::Key_Z), [&] { return run.model().Row(department) == 1; }},
+      {"Ctrl+S save", QKeyCombination(Qt::CTRL, Qt::Key_S), [&] { return run.Child<QLabel>("protectionLabel")->text().startsWith(FromCp1251(Ru("Данные сохранены"))); }},
+      {"F2 rename", QKeyCombination(Qt::Key_F2), [&] { return tree->indexWidget(tree->currentIndex()) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(run.window().SelectNode(department));
+    QTest::keyClick(tree, c.key.key(), c.key.keyboardModifiers());
+    QApplication::processEvents();
+    EXPECT_TRUE(c.done());
+  }
+  // Ctrl+M picks the selected node for a move.
+  QTest::keyClick(tree, Qt::Key_Escape);
+  ASSERT_TRUE(run.window().SelectNode(employee));
+  QTest::keyClick(tree, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_TRUE(run.core().editor().IsSelected(employee));
+}
+
 TEST(MainWindow, AddsRenamesAndDeletesNodesAndSavesThemAtTheClose) {
   DemoArchive demo;
   {

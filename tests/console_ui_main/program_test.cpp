@@ -65,5 +65,12 @@ TEST(OrdlaScreenshot, SavesAPictureOfTheWindowAndRefusesAMissingNodeOrFile) {
                        "no node at"));
 }
 
+TEST(OrdlaScreenshot, TheHelpListsTheWindowOptionsBesideTheBatchCommands) {
+  const test_support::RunResult run = test_support::RunCommand(Quote(ORDLA_BINARY) + " --help 2>&1");
+  EXPECT_EQ(run.status, 0);
+  for (const char* part : {"--batch COMMAND", "create-base", "--screenshot FILE", "--select PATH", "--tab NAME"})
+    EXPECT_TRUE(Contains(run.output, part)) << part << "\n" << run.output;
+}
+
 }  // namespace
 }  // namespace ui_test

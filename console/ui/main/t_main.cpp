@@ -469,8 +469,9 @@ void TMain::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     tree_->CommitEdit();
     refresh_timer_.stop();
-    const console::archive::CoreOutcome outcome = core_.Close();
+    // The closing clears the tree: nothing of the window may look at it from here on.
     closed_ = true;
+    const console::archive::CoreOutcome outcome = core_.Close();
     ShowMessages(outcome.messages);
   }
   event->accept();
@@ -669,7 +670,8 @@ void TMain::UpdateMoveLook() {
   if (moving) {
     tree_->viewport()->setCursor(Qt::DragMoveCursor);
     const auto& selection = core_.editor().selection();
-    tree_->setToolTip(selection.empty() ? QString() : FromCp1251(core_.model().Text(selection.back())));
+    const bool named = !selection.empty() && core_.model().IsAlive(selection.back());
+    tree_->setToolTip(named ? FromCp1251(core_.model().Text(selection.back())) : QString());
   } else {
     tree_->viewport()->unsetCursor();
     tree_->setToolTip(QString());
