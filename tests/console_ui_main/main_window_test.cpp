@@ -155,6 +155,12 @@ TEST(MainWindow, AddsRenamesAndDeletesNodesAndSavesThemAtTheClose) {
     QApplication::processEvents();
     EXPECT_EQ(run.model().Text(added), Ru("Склад №2"));
 
+    run.dialogs().kind = 11;
+    run.Trigger("actChangeKind");
+    EXPECT_EQ(run.model().Kind(added), 11);
+    run.Trigger("actCalculator");
+    EXPECT_EQ(run.dialogs().calculators, std::vector<std::string>{Ru("Калькулятор")});
+
     // A node to delete, and one whose deletion is not confirmed.
     add.request.name = Ru("Лишний");
     run.dialogs().add = add;
@@ -318,9 +324,20 @@ TEST(MainWindow, CommentsShowInThePaneAndTheirEditsAreSaved) {
     run.window().SelectNode(department);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->toPlainText(), FromCp1251(Ru("Второй этаж")));
+    // A second node's comment is deleted after the question.
+    const NodeHandle employee = run.Find("Иванов П.С.");
+    run.window().SelectNode(employee);
+    run.Trigger("actAddComment");
+    pane->setPlainText(FromCp1251(Ru("Уволен")));
+    run.questions().AnswerContaining(Ru("Удалить комментарий для"), Answer::kYes);
+    run.Trigger("actDelComment");
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(run.model().Record(employee)->Comments.has_value());
     run.Close();
   }
-  EXPECT_TRUE(Contains(ReadBytes(demo.base() + "add_Data"), Ru("Второй этаж")));
+  const std::string comments = ReadBytes(demo.base() + "add_Data");
+  EXPECT_TRUE(Contains(comments, Ru("Второй этаж")));
+  EXPECT_FALSE(Contains(comments, Ru("Уволен")));
 }
 
 TEST(MainWindow, AutoSaveSavesOnTheNextSelectionChange) {

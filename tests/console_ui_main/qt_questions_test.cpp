@@ -66,12 +66,16 @@ TEST(WaitCursorSleeper, ShowsTheWaitCursorAndKeepsTheEventsFlowingWhileItWaits) 
   WaitCursorSleeper sleeper;
   bool served = false;
   Qt::CursorShape during = Qt::ArrowCursor;
+  bool waiting = false;
   QTimer::singleShot(0, [&] {
     served = true;
+    waiting = WaitCursorSleeper::waiting();
     if (QApplication::overrideCursor() != nullptr) during = QApplication::overrideCursor()->shape();
   });
   sleeper.Sleep(50);
   EXPECT_TRUE(served);
+  EXPECT_TRUE(waiting);
+  EXPECT_FALSE(WaitCursorSleeper::waiting());
   EXPECT_EQ(during, Qt::WaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

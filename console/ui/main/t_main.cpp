@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "console/archive/run_state.h"
+#include "console/ui/main/wait_sleeper.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"
 
@@ -104,7 +105,12 @@ TMain::TMain(console::archive::ConsoleCore& core, NodeDialogs& dialogs, std::fun
           [this](const QModelIndex& current) { OnCurrentChanged(items_->NodeOf(current)); });
   refresh_timer_.setObjectName(QStringLiteral("refreshTimer"));
   refresh_timer_.setInterval(15000);
-  connect(&refresh_timer_, &QTimer::timeout, this, &TMain::CheckCurrentConfig);
+  connect(&refresh_timer_, &QTimer::timeout, this, [this] {
+    // Never in the middle of a command: a question's box or a wait for another console
+    // lets the timer through while the command still holds nodes of the tree.
+    if (QApplication::activeModalWidget() != nullptr || WaitCursorSleeper::waiting() || in_selection_change_) return;
+    CheckCurrentConfig();
+  });
   resize(1000, 700);
   ShowProtection();
   ApplyMenuState(CurrentMenuState());

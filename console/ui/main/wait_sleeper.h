@@ -14,6 +14,7 @@ namespace console::ui {
 class WaitCursorSleeper : public console::archive::tree::Sleeper {
  public:
   void Sleep(int milliseconds) override {
+    waiting_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QElapsedTimer passed;
     passed.start();
@@ -22,12 +23,14 @@ class WaitCursorSleeper : public console::archive::tree::Sleeper {
       QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, milliseconds - passed.elapsed() + 1)));
     }
     QApplication::restoreOverrideCursor();
-    ++sleeps_;
+    waiting_ = false;
   }
-  int sleeps() const { return sleeps_; }
+  // True while a wait runs: the events it lets through must not start another look at
+  // the tree files.
+  static bool waiting() { return waiting_; }
 
  private:
-  int sleeps_ = 0;
+  static inline bool waiting_ = false;
 };
 
 }  // namespace console::ui
