@@ -153,7 +153,8 @@ inline console::archive::ConsoleEnvironment WindowEnvironment(const DemoArchive&
   console::archive::ConsoleEnvironment environment;
   environment.logon_name = logon;
   environment.computer_name = "admin-pc";
-  environment.lock_folder = demo.data() + "lock";
+  // Where the real `ordla` of DemoArchive::Ordla takes its single-instance lock too.
+  environment.lock_folder = demo.data() + "share/ordla";
   environment.executable_path = demo.program() + "ordla";
   environment.defaults = console::archive::PlatformDefaults{demo.data() + "ordla.tmp", demo.data() + "DATA"};
   return environment;

@@ -75,6 +75,12 @@ TEST(MainWindow, ShowsTheArchiveWithCaptionTabsPathAndTheFortyPercentTree) {
   ASSERT_TRUE(run.window().SelectNode(computer));
   EXPECT_EQ(run.Child<QLabel>("pathLabel")->text(), FromCp1251(run.model().GetPath(computer)));
   EXPECT_TRUE(Contains(run.model().GetPath(computer), Ru("\\Бухгалтерия\\Иванов П.С.\\")));
+  run.window().PreparePopup();
+  const QString quoted = QStringLiteral(" \"") + FromCp1251(run.model().Text(computer)) + QStringLiteral("\"");
+  EXPECT_EQ(run.Child<QAction>("popAddBookmark")->text(), FromCp1251(Ru("Сделать закладку")) + quoted);
+  EXPECT_EQ(run.Child<QAction>("popDelBookmark")->text(), FromCp1251(Ru("Удалить закладку")) + quoted);
+  EXPECT_TRUE(run.Child<QAction>("popCurrentConfig")->isEnabled());
+  for (int slot = 1; slot <= 5; ++slot) EXPECT_FALSE(run.Child<QToolButton>(("btnBookmark" + std::to_string(slot)).c_str())->isEnabled());
 
   for (const int width : {1000, 1400}) {
     SCOPED_TRACE(width);
@@ -239,6 +245,36 @@ TEST(MainWindow, DropsANodeBeforeAnotherAndRefusesADropBeforeTheFirstNode) {
   EXPECT_EQ(run.model().NextSibling(computer), department);
   // The view shows the node at its new place.
   EXPECT_EQ(items.index(run.model().Row(computer), 0).data().toString(), FromCp1251(run.model().Text(computer)));
+}
+
+TEST(MainWindow, TheViewRefusesADragOverTheFirstNodeAndDropsBeforeAnother) {
+  DemoArchive demo;
+  WindowRun run(demo);
+  auto& items = run.window().item_model();
+  QWidget* viewport = run.window().tree()->viewport();
+  const NodeHandle holding = run.model().First();
+  const NodeHandle department = run.Find("Бухгалтерия");
+  const NodeHandle computer = run.Computer(kOffice[1].mac);
+  std::unique_ptr<QMimeData> dragged(items.mimeData({items.IndexOf(computer)}));
+  // What the view does while the mouse drags the computer: enter, move over a node,
+  // drop; a refused move leaves the event ignored, which is the refusing cursor.
+  const auto over = [&](NodeHandle node) {
+    const QPointF at = CentreOf(run, node);
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    return move.isAccepted();
+  };
+  EXPECT_FALSE(over(holding));
+  EXPECT_TRUE(over(department));
+  run.questions().AnswerContaining(Ru("перед"), Answer::kYes);
+  QDropEvent drop(CentreOf(run, department), Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(run.model().NextSibling(computer), department);
+  EXPECT_TRUE(run.model().IsAlive(computer));  // the view removed no row of its own
+  EXPECT_TRUE(Contains(run.questions().AskedTexts().back(), Ru("перед")));
 }
 
 TEST(MainWindow, ShiftsNodesUpAndDownAndKeepsTheFirstNodeFirst) {

@@ -65,6 +65,16 @@ TEST(OrdlaScreenshot, SavesAPictureOfTheWindowAndRefusesAMissingNodeOrFile) {
                        "no node at"));
 }
 
+TEST(OrdlaScreenshot, ASecondConsoleOfTheUserSaysSoAndEnds) {
+  DemoArchive demo;
+  WindowRun first(demo);
+  const std::string shot = demo.data() + "second.png";
+  const test_support::RunResult second = Picture(demo, "--screenshot " + Quote(shot));
+  EXPECT_EQ(second.status, 1) << second.output;
+  EXPECT_TRUE(Contains(second.output, "Program already works !")) << second.output;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
+
 TEST(OrdlaScreenshot, TheHelpListsTheWindowOptionsBesideTheBatchCommands) {
   const test_support::RunResult run = test_support::RunCommand(Quote(ORDLA_BINARY) + " --help 2>&1");
   EXPECT_EQ(run.status, 0);
