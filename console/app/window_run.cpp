@@ -151,25 +151,6 @@ std::string HomeOf(const WindowOptions& options, const BatchSystem& system) {
   return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
 }
 
-// The base folder holds no tables: the warning, the offer of the empty pair (a Linux
-// installation ships none), else a table file picked in that folder.
-std::optional<std::string> ChooseBase(console::archive::Questions& questions, const std::string& base,
-                                      const std::string& warning) {
-  questions.Show(MessageKind::kWarning, warning);
-  const std::string offer = shared::text::Ru("Создать пустые таблицы данных в папке\r\n") + base + " ?";
-  if (questions.Confirm(offer)) {
-    if (util::ForceFolders(base) &&
-        console::archive::CreateEmptyTables(base, platform::SystemClock().Now()).ok()) {
-      return base;
-    }
-    questions.Show(MessageKind::kError, shared::text::Ru("Не удалось создать таблицы в папке ") + base);
-  }
-  const QString file = QFileDialog::getOpenFileName(nullptr, FromCp1251(warning), FromCp1251(base),
-                                                    QStringLiteral("dBase (*.dbf)"));
-  if (file.isEmpty()) return std::nullopt;
-  return util::IncludeBackslash(shared::qt::ToCp1251(QFileInfo(file).absolutePath()));
-}
-
 constexpr const char* kSteps[] = {"Preparation...",     "Read Config...", "Create Menu...",  "Backup DeviceTable",
                                   "Backup ConfigFiles", "Create Forms",   "Reindex Tables",  "Open DeviceTable",
                                   "Open OtherTable"};
@@ -202,6 +183,24 @@ int TakePicture(console::ui::TMain& window, const WindowOptions& options) {
 
 }  // namespace
 
+std::optional<std::string> ChooseBaseFolder(console::archive::Questions& questions, const std::string& base,
+                                            const std::string& warning,
+                                            const std::function<std::string()>& pick_table) {
+  questions.Show(MessageKind::kWarning, warning);
+  const std::string offer = shared::text::Ru("Создать пустые таблицы данных в папке\r\n") + base + " ?";
+  if (questions.Confirm(offer)) {
+    if (util::ForceFolders(base) && console::archive::CreateEmptyTables(base, platform::SystemClock().Now()).ok())
+      return util::IncludeBackslash(base);
+    questions.Show(MessageKind::kError, shared::text::Ru("Не удалось создать таблицы в папке ") + base);
+  }
+  const std::string file = pick_table();
+  if (file.empty()) return std::nullopt;
+  size_t cut = file.size();
+  while (cut > 0 && !platform::IsPathSeparator(file[cut - 1])) --cut;
+  if (cut == 0) return std::nullopt;
+  return file.substr(0, cut);
+}
+
 int RunWindow(const WindowOptions& options, int argc, char** argv) {
   SinceStart().start();
   const bool picture = !options.screenshot.empty();
@@ -223,7 +222,11 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   console::archive::Questions& questions = picture ? static_cast<console::archive::Questions&>(unattended) : boxes;
   if (!picture) {
     system.environment.choose_base = [&](const std::string& base, const std::string& warning) {
-      return ChooseBase(questions, base, warning);
+      return ChooseBaseFolder(questions, base, warning, [&] {
+        const QString file = QFileDialog::getOpenFileName(nullptr, FromCp1251(warning), FromCp1251(base),
+                                                          QStringLiteral("dBase (*.dbf)"));
+        return file.isEmpty() ? std::string() : shared::qt::ToCp1251(QFileInfo(file).absoluteFilePath());
+      });
     };
   }
   console::ui::WaitCursorSleeper sleeper;

@@ -18,6 +18,7 @@
 #include "console/archive/console_core.h"
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/main/t_main.h"
+#include "console/ui/main/wait_sleeper.h"
 #include "shared/ini/profile_file.h"
 #include "shared/text/codepage.h"
 #include "tests/support/console_in_process.h"
@@ -163,8 +164,11 @@ inline console::archive::ConsoleEnvironment WindowEnvironment(const DemoArchive&
 // The main window over a console core started as the program starts it.
 class WindowRun {
  public:
-  explicit WindowRun(const DemoArchive& demo, const std::string& logon = "admin")
-      : core_(demo.program(), clock_, sleeper_, questions_, WindowEnvironment(demo, logon)) {
+  // `real_waits`: the wait for another console's save takes its real time, as the
+  // window waits.
+  explicit WindowRun(const DemoArchive& demo, const std::string& logon = "admin", bool real_waits = false)
+      : core_(demo.program(), clock_, real_waits ? static_cast<console::archive::tree::Sleeper&>(wait_sleeper_) : sleeper_,
+              questions_, WindowEnvironment(demo, logon)) {
     const console::archive::CoreOutcome started = core_.StartUp();
     EXPECT_TRUE(started.go_on);
     window_ = std::make_unique<console::ui::TMain>(core_, dialogs_, StandInIcon);
@@ -217,6 +221,7 @@ class WindowRun {
  private:
   shared::FixedClock clock_{kNow};
   NoSleep sleeper_;
+  console::ui::WaitCursorSleeper wait_sleeper_;
   console::archive::ScriptedQuestions questions_;
   ScriptedDialogs dialogs_;
   console::archive::ConsoleCore core_;

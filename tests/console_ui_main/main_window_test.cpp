@@ -11,11 +11,13 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "console/archive/dbf/dbf_table.h"
 #include "console/archive/run_state.h"
 #include "console/archive/tables.h"
+#include "platform/api/process_lock.h"
 #include "shared/qt/qt_text.h"
 #include "tests/console_ui_main/demo_archive.h"
 
@@ -400,6 +402,31 @@ TEST(MainWindow, SaveAllShowsItsTextInTheLabel) {
   auto* label = run.Child<QLabel>("protectionLabel");
   EXPECT_TRUE(label->isVisible());
   EXPECT_TRUE(label->text().startsWith(FromCp1251(Ru("Данные сохранены ")))) << label->text().toStdString();
+}
+
+TEST(MainWindow, ASaveWaitsUnderTheWaitCursorForAnotherConsolesSaveAndThenSaves) {
+  DemoArchive demo;
+  WindowRun run(demo, "admin", true);
+  console::ui::AddNodeAnswer add;
+  add.request.name = Ru("Архив");
+  run.dialogs().add = add;
+  run.Trigger("actAdd");
+  // Another console saving: it holds the lock of the tree files.
+  auto taken = platform::ProcessLock::TryAcquire(run.core().store().LockFile());
+  ASSERT_TRUE(taken.ok());
+  ASSERT_TRUE(taken->held());
+  std::optional<platform::ProcessLock> other(std::move(*taken));
+  Qt::CursorShape during = Qt::ArrowCursor;
+  QTimer::singleShot(0, [&] {
+    // The window's events still come while it waits: the other console ends its save.
+    if (QApplication::overrideCursor() != nullptr) during = QApplication::overrideCursor()->shape();
+    other.reset();
+  });
+  run.Trigger("actSave");
+  EXPECT_EQ(during, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(run.Child<QLabel>("protectionLabel")->text().startsWith(FromCp1251(Ru("Данные сохранены"))));
+  EXPECT_TRUE(Contains(ReadBytes(demo.base() + "struct"), Ru("Архив")));
 }
 
 TEST(MainWindow, AReadOnlyUserFindsEveryEditingControlDisabled) {
