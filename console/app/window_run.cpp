@@ -55,7 +55,8 @@ void Print(const std::string& cp1251) {
 class UnattendedQuestions : public console::archive::Questions {
  public:
   Answer Ask(const std::string& question, unsigned buttons, MessageKind) override {
-    const Answer answer = (buttons & console::archive::kButtonNo) != 0 ? Answer::kNo : console::archive::ClosedAnswer(buttons);
+    const Answer answer =
+        (buttons & console::archive::kButtonNo) != 0 ? Answer::kNo : console::archive::ClosedAnswer(buttons);
     Print(question + (answer == Answer::kNo ? " -> no" : " -> cancel"));
     return answer;
   }
@@ -151,9 +152,9 @@ std::string HomeOf(const WindowOptions& options, const BatchSystem& system) {
   return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
 }
 
-constexpr const char* kSteps[] = {"Preparation...",     "Read Config...", "Create Menu...",  "Backup DeviceTable",
-                                  "Backup ConfigFiles", "Create Forms",   "Reindex Tables",  "Open DeviceTable",
-                                  "Open OtherTable"};
+constexpr const char* kSteps[] = {"Preparation...",     "Read Config...",     "Create Menu...",
+                                  "Backup DeviceTable", "Backup ConfigFiles", "Create Forms",
+                                  "Reindex Tables",     "Open DeviceTable",   "Open OtherTable"};
 
 int TakePicture(console::ui::TMain& window, const WindowOptions& options) {
   QApplication::processEvents();
@@ -236,7 +237,8 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   const bool show_failures = core.started() && started.go_on && core.settings().values().setup.show_backup_error;
   for (const std::string& message : started.messages) {
     const bool failure = std::find(started.failures.begin(), started.failures.end(), message) != started.failures.end();
-    if (!failure || show_failures) questions.Show(started.go_on ? MessageKind::kInformation : MessageKind::kError, message);
+    if (!failure || show_failures)
+      questions.Show(started.go_on ? MessageKind::kInformation : MessageKind::kError, message);
   }
   if (!started.go_on) return kBatchFailure;
 

@@ -16,8 +16,7 @@ namespace console::app {
 // (`pick_table` gives its path, empty when none was picked). The folder to use as the
 // base, with its trailing separator; nothing when there is none.
 std::optional<std::string> ChooseBaseFolder(console::archive::Questions& questions, const std::string& base,
-                                            const std::string& warning,
-                                            const std::function<std::string()>& pick_table);
+                                            const std::string& warning, const std::function<std::string()>& pick_table);
 
 // The exit code of the run. A build without Qt says so and returns 2.
 int RunWindow(const WindowOptions& options, int argc, char** argv);

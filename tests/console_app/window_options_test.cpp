@@ -1,8 +1,8 @@
 // The window options of ordla's command line.
 
-#include <gtest/gtest.h>
-
 #include "console/app/window_options.h"
+
+#include <gtest/gtest.h>
 
 namespace console::app {
 namespace {
@@ -16,7 +16,9 @@ TEST(WindowOptions, ParsesTheWindowAndThePictureOptions) {
   const std::vector<Case> cases = {
       {{}, "", {}},
       {{"--home", "/p"}, "", {"/p", "", "", WindowTab::kArchive}},
-      {{"--screenshot", "a.png", "--select", "A\\B", "--tab", "additional"}, "", {"", "a.png", "A\\B", WindowTab::kAdditional}},
+      {{"--screenshot", "a.png", "--select", "A\\B", "--tab", "additional"},
+       "",
+       {"", "a.png", "A\\B", WindowTab::kAdditional}},
       {{"--tab", "current", "--screenshot", "a.png"}, "", {"", "a.png", "", WindowTab::kCurrent}},
       {{"--select", "A"}, "--select and --tab go with --screenshot", {}},
       {{"--tab", "archive"}, "--select and --tab go with --screenshot", {}},

@@ -1,12 +1,13 @@
 // The search of nodes in the additional data and the configurations: from the first row,
 // or on after the last hit, and only rows whose node is in the tree.
 
+#include "console/archive/table_search.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "console/archive/console_core.h"
-#include "console/archive/table_search.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
 #include "tests/support/fake_questions.h"
@@ -53,17 +54,19 @@ TEST(TableSearch, GoesOnAfterTheLastHitAndStartsOverWhenNothingIsLeft) {
   const std::string uno_b = model.NodeUno(b, clock);
   ArchiveTable& other = core.tables().other();
   // Rows of one node in append order; a row of a node that is not in the tree.
-  for (const auto& [uno, text] : std::vector<std::pair<std::string, std::string>>{
-           {uno_b, Ru("Кабинет 1")}, {"NOSUCHNODE00", Ru("Кабинет 9")}, {uno_a, Ru("Кабинет 2")},
-           {uno_b, Ru("Склад")}, {uno_b, Ru("Кабинет 3")}}) {
+  for (const auto& [uno, text] : std::vector<std::pair<std::string, std::string>>{{uno_b, Ru("Кабинет 1")},
+                                                                                  {"NOSUCHNODE00", Ru("Кабинет 9")},
+                                                                                  {uno_a, Ru("Кабинет 2")},
+                                                                                  {uno_b, Ru("Склад")},
+                                                                                  {uno_b, Ru("Кабинет 3")}}) {
     ASSERT_TRUE(other.AppendRow(uno, "Main", "aRoom", text).ok());
   }
   TableSearch search;
   // Index order: the rows of the smaller UNO first, each node's rows in append order;
   // after the last hit nothing is found, and the next search starts over.
   const bool a_first = uno_a < uno_b;
-  const std::vector<NodeHandle> hits = a_first ? std::vector<NodeHandle>{a, b, b, kNoNode, a}
-                                               : std::vector<NodeHandle>{b, b, a, kNoNode, b};
+  const std::vector<NodeHandle> hits =
+      a_first ? std::vector<NodeHandle>{a, b, b, kNoNode, a} : std::vector<NodeHandle>{b, b, a, kNoNode, b};
   for (size_t i = 0; i < hits.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(search.Find(core.tables(), core.editor(), SearchScope::kAdditionalData, Ru("кабинет"), false, i == 0),

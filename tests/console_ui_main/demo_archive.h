@@ -74,8 +74,8 @@ class DemoArchive {
   }
 
   test_support::RunResult Ordla(const std::vector<std::string>& arguments) const {
-    std::string command = "HOME=" + Quote(data_) + " XDG_DATA_HOME=" + Quote(data_ + "share") + " " +
-                          Quote(ORDLA_BINARY) + " --batch";
+    std::string command =
+        "HOME=" + Quote(data_) + " XDG_DATA_HOME=" + Quote(data_ + "share") + " " + Quote(ORDLA_BINARY) + " --batch";
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     return test_support::RunCommand(command + " --home " + Quote(program_) + " </dev/null 2>" +
                                     Quote(program_ + "ordla.err"));
@@ -94,8 +94,10 @@ class DemoArchive {
     std::filesystem::create_directories(dir + "registry");
     WriteBytes(dir + "registry/system.reg",
                "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ComputerName\\ComputerName]"
-               "\r\n\"ComputerName\"=\"" + machine.name + "\"\r\n");
-    WriteBytes(dir + "program/mevrix.ini", "[Program]\r\nAutor=test\r\nClearThisFile=0\r\nOutputDir=" + configs_ + "\r\n");
+               "\r\n\"ComputerName\"=\"" +
+                   machine.name + "\"\r\n");
+    WriteBytes(dir + "program/mevrix.ini",
+               "[Program]\r\nAutor=test\r\nClearThisFile=0\r\nOutputDir=" + configs_ + "\r\n");
     WriteBytes(dir + "machine.ini",
                "[Identity]\r\nComputerName=" + machine.name + "\r\nUserName=user\r\n[Adapters]\r\n0=" + machine.mac +
                    " FE\r\n[Hosts]\r\n" + machine.name +
@@ -167,8 +169,9 @@ class WindowRun {
   // `real_waits`: the wait for another console's save takes its real time, as the
   // window waits.
   explicit WindowRun(const DemoArchive& demo, const std::string& logon = "admin", bool real_waits = false)
-      : core_(demo.program(), clock_, real_waits ? static_cast<console::archive::tree::Sleeper&>(wait_sleeper_) : sleeper_,
-              questions_, WindowEnvironment(demo, logon)) {
+      : core_(demo.program(), clock_,
+              real_waits ? static_cast<console::archive::tree::Sleeper&>(wait_sleeper_) : sleeper_, questions_,
+              WindowEnvironment(demo, logon)) {
     const console::archive::CoreOutcome started = core_.StartUp();
     EXPECT_TRUE(started.go_on);
     window_ = std::make_unique<console::ui::TMain>(core_, dialogs_, StandInIcon);
@@ -196,9 +199,7 @@ class WindowRun {
     return console::archive::tree::kNoNode;
   }
   // The computer with this MAC.
-  console::archive::tree::NodeHandle Computer(const std::string& mac) {
-    return core_.editor().FindComputerByMac(mac);
-  }
+  console::archive::tree::NodeHandle Computer(const std::string& mac) { return core_.editor().FindComputerByMac(mac); }
   template <typename W>
   W* Child(const char* name) const {
     return window_->findChild<W*>(QLatin1String(name));

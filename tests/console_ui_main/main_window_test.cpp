@@ -82,7 +82,8 @@ TEST(MainWindow, ShowsTheArchiveWithCaptionTabsPathAndTheFortyPercentTree) {
   EXPECT_EQ(run.Child<QAction>("popAddBookmark")->text(), FromCp1251(Ru("Сделать закладку")) + quoted);
   EXPECT_EQ(run.Child<QAction>("popDelBookmark")->text(), FromCp1251(Ru("Удалить закладку")) + quoted);
   EXPECT_TRUE(run.Child<QAction>("popCurrentConfig")->isEnabled());
-  for (int slot = 1; slot <= 5; ++slot) EXPECT_FALSE(run.Child<QToolButton>(("btnBookmark" + std::to_string(slot)).c_str())->isEnabled());
+  for (int slot = 1; slot <= 5; ++slot)
+    EXPECT_FALSE(run.Child<QToolButton>(("btnBookmark" + std::to_string(slot)).c_str())->isEnabled());
 
   for (const int width : {1000, 1400}) {
     SCOPED_TRACE(width);
@@ -116,12 +117,17 @@ TEST(MainWindow, TheKeysReachTheirCommands) {
       {"Ctrl+F find", QKeyCombination(Qt::CTRL, Qt::Key_F), [&] { return run.dialogs().finds == 2; }},
       {"Ins add", QKeyCombination(Qt::Key_Insert), [&] { return run.dialogs().adds == 1; }},
       {"Ctrl+T kind", QKeyCombination(Qt::CTRL, Qt::Key_T), [&] { return run.dialogs().kinds == 1; }},
-      {"F5 collapse", QKeyCombination(Qt::Key_F5), [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
-      {"F4 expand", QKeyCombination(Qt::Key_F4), [&] { return tree->isExpanded(run.window().item_model().IndexOf(department)); }},
-      {"Ctrl+F5 collapse all", QKeyCombination(Qt::CTRL, Qt::Key_F5), [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
-      {"Ctrl+F4 expand all", QKeyCombination(Qt::CTRL, Qt::Key_F4), [&] { return tree->isExpanded(run.window().item_model().IndexOf(employee)); }},
+      {"F5 collapse", QKeyCombination(Qt::Key_F5),
+       [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"F4 expand", QKeyCombination(Qt::Key_F4),
+       [&] { return tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"Ctrl+F5 collapse all", QKeyCombination(Qt::CTRL, Qt::Key_F5),
+       [&] { return !tree->isExpanded(run.window().item_model().IndexOf(department)); }},
+      {"Ctrl+F4 expand all", QKeyCombination(Qt::CTRL, Qt::Key_F4),
+       [&] { return tree->isExpanded(run.window().item_model().IndexOf(employee)); }},
       {"Ctrl+Z shift down", QKeyCombination(Qt::CTRL, Qt::Key_Z), [&] { return run.model().Row(department) == 1; }},
-      {"Ctrl+S save", QKeyCombination(Qt::CTRL, Qt::Key_S), [&] { return run.Child<QLabel>("protectionLabel")->text().startsWith(FromCp1251(Ru("Данные сохранены"))); }},
+      {"Ctrl+S save", QKeyCombination(Qt::CTRL, Qt::Key_S),
+       [&] { return run.Child<QLabel>("protectionLabel")->text().startsWith(FromCp1251(Ru("Данные сохранены"))); }},
       {"F2 rename", QKeyCombination(Qt::Key_F2), [&] { return tree->indexWidget(tree->currentIndex()) != nullptr; }},
   };
   for (const Case& c : cases) {
@@ -291,8 +297,8 @@ TEST(MainWindow, ShiftsNodesUpAndDownAndKeepsTheFirstNodeFirst) {
     int row_after;
   };
   const Case cases[] = {
-      {department, "actShiftUp", 1},    // nothing goes before the holding place
-      {first, "actShiftDown", 0},       // the holding place keeps its place
+      {department, "actShiftUp", 1},  // nothing goes before the holding place
+      {first, "actShiftDown", 0},     // the holding place keeps its place
       {run.Computer(kOffice[1].mac), "actShiftUp", 0},
   };
   for (const Case& c : cases) {
@@ -476,9 +482,8 @@ TEST(MainWindow, ATreeSavedByAnotherConsoleIsLoadedAsOneResetAndTheFirstNodeSele
   const int resets = run.window().item_model().resets();
   const int inserts = run.window().item_model().inserts();
   // Another console (another computer: a lock folder of its own) adds a department.
-  test_support::WithConsoleTree(demo.program(), demo.data() + "other-", kNow, [](auto& model) {
-    model.AddChild(kNoNode, Ru("Склад"), kKindDepartment);
-  });
+  test_support::WithConsoleTree(demo.program(), demo.data() + "other-", kNow,
+                                [](auto& model) { model.AddChild(kNoNode, Ru("Склад"), kKindDepartment); });
   run.questions().AnswerContaining(Ru("обновились"), Answer::kYes);
   shared::text::DateTime later = kNow;
   later.minute += 1;

@@ -30,10 +30,10 @@ TEST(SplashWindow, ShowsItsLinesAndTheProgressOnTheDefaultPanel) {
 
 // The real program over the demo archive, without a display.
 test_support::RunResult Picture(const DemoArchive& demo, const std::string& options) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=suppressions=" +
-                              Quote(LSAN_SUPPRESSIONS) + " HOME=" + Quote(demo.data()) +
-                              " XDG_DATA_HOME=" + Quote(demo.data() + "share") + " " + Quote(ORDLA_BINARY) +
-                              " --home " + Quote(demo.program()) + " " + options + " </dev/null 2>&1";
+  const std::string command =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LSAN_OPTIONS=suppressions=" + Quote(LSAN_SUPPRESSIONS) +
+      " HOME=" + Quote(demo.data()) + " XDG_DATA_HOME=" + Quote(demo.data() + "share") + " " + Quote(ORDLA_BINARY) +
+      " --home " + Quote(demo.program()) + " " + options + " </dev/null 2>&1";
   return test_support::RunCommand(command);
 }
 

@@ -1,5 +1,7 @@
 // The question seam answered by message boxes, and the wait for another console's save.
 
+#include "console/ui/common/qt_questions.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -7,7 +9,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "console/ui/common/qt_questions.h"
 #include "console/ui/main/wait_sleeper.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"

@@ -15,8 +15,9 @@ class QtQuestions : public console::archive::Questions {
   // The window the boxes belong to; the start-up asks before the main window exists.
   void set_parent(QWidget* parent) { parent_ = parent; }
 
-  console::archive::Answer Ask(const std::string& question, unsigned buttons,
-                               console::archive::MessageKind kind = console::archive::MessageKind::kInformation) override;
+  console::archive::Answer Ask(
+      const std::string& question, unsigned buttons,
+      console::archive::MessageKind kind = console::archive::MessageKind::kInformation) override;
   void Show(console::archive::MessageKind kind, const std::string& message) override;
 
  private:

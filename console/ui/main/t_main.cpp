@@ -71,19 +71,20 @@ constexpr char kMailAddress[] = "ordla@example.org";
 
 // Items that change the archive: enabled only while the data may be changed.
 constexpr const char* kEditingItems[] = {
-    "actSave",     "actRename",  "actAdd",        "actMove",       "actDelete",     "actChangeKind",
-    "menuAddData", "actAddComment", "menuShift",  "actShiftUp",    "actShiftDown",  "popRename",
-    "popAdd",      "popMove",    "popDelete",     "popChangeKind", "popAddComment", "popShiftUp",
-    "popShiftDown",
+    "actSave",       "actRename",     "actAdd",        "actMove",      "actDelete",    "actChangeKind", "menuAddData",
+    "actAddComment", "menuShift",     "actShiftUp",    "actShiftDown", "popRename",    "popAdd",        "popMove",
+    "popDelete",     "popChangeKind", "popAddComment", "popShiftUp",   "popShiftDown",
 };
 // Items whose windows are not part of the console yet.
 constexpr const char* kLaterItems[] = {
-    "actUpdate",        "actPlace",        "actBulkData",      "actProgramSettings", "actMevrixSettings",
-    "actReread",        "actUpdateArchive", "actInventory",    "actAmnesty",         "actDeleteFile",
-    "actReference",     "actViewLog",      "actPassport",      "actCard",            "actMoveRequest",
-    "actRevision",      "actSummaryFirm",  "actSummaryOwners", "actSummaryPrograms", "actSyncNumbers",
-    "actCheckNumbers",  "actWriteNumbers", "actStatement",     "actHosts",           "actMacIp",
-    "actStaticIp",      "actAbout",        "actSite",          "actMail",            "popViewLog",
+    "actUpdate",         "actPlace",         "actBulkData",        "actProgramSettings",
+    "actMevrixSettings", "actReread",        "actUpdateArchive",   "actInventory",
+    "actAmnesty",        "actDeleteFile",    "actReference",       "actViewLog",
+    "actPassport",       "actCard",          "actMoveRequest",     "actRevision",
+    "actSummaryFirm",    "actSummaryOwners", "actSummaryPrograms", "actSyncNumbers",
+    "actCheckNumbers",   "actWriteNumbers",  "actStatement",       "actHosts",
+    "actMacIp",          "actStaticIp",      "actAbout",           "actSite",
+    "actMail",           "popViewLog",
 };
 
 }  // namespace
@@ -319,10 +320,8 @@ void TMain::BuildMenus() {
   QMenu* help = bar->addMenu(QStringLiteral("&?"));
   help->setObjectName(QStringLiteral("menuHelp"));
   MakeAction(help, "actAbout", "О программе", {});
-  MakeAction(help, "actSite", "Сайт программы : ", {})->setText(Rus("Сайт программы : ") +
-                                                                  QLatin1String(kSiteAddress));
-  MakeAction(help, "actMail", "Письмо автору : ", {})->setText(Rus("Письмо автору : ") +
-                                                                 QLatin1String(kMailAddress));
+  MakeAction(help, "actSite", "Сайт программы : ", {})->setText(Rus("Сайт программы : ") + QLatin1String(kSiteAddress));
+  MakeAction(help, "actMail", "Письмо автору : ", {})->setText(Rus("Письмо автору : ") + QLatin1String(kMailAddress));
 }
 
 void TMain::BuildPopup() {
@@ -412,9 +411,9 @@ TMain::MenuState TMain::CurrentMenuState() const {
 
 void TMain::ApplyMenuState(const MenuState& state) {
   for (const char* name : kEditingItems) actions_.at(name)->setEnabled(state.editing_enabled);
-  for (const char* name : {"actRename", "actMove", "actDelete", "actChangeKind", "actShiftUp", "actShiftDown",
-                           "popRename", "popMove", "popDelete", "popChangeKind", "popShiftUp", "popShiftDown",
-                           "actAddComment", "popAddComment"}) {
+  for (const char* name :
+       {"actRename", "actMove", "actDelete", "actChangeKind", "actShiftUp", "actShiftDown", "popRename", "popMove",
+        "popDelete", "popChangeKind", "popShiftUp", "popShiftDown", "actAddComment", "popAddComment"}) {
     if (!state.has_node) actions_.at(name)->setEnabled(false);
   }
   const bool delete_comment = state.editing_enabled && state.has_comments;
@@ -423,10 +422,10 @@ void TMain::ApplyMenuState(const MenuState& state) {
   for (const char* name : kLaterItems) actions_.at(name)->setEnabled(false);
   actions_.at("menuCurrentConfig")->setEnabled(state.has_node && state.kind == kKindComputer);
   actions_.at("popCurrentConfig")->setEnabled(state.is_computer);
-  actions_.at("menuJournals")->setText(state.kind == console::archive::tree::kKindDepartment ? Rus("Сводные журналы...")
-                                                                                             : Rus("Журналы ..."));
-  for (const char* name : {"actExpand", "actCollapse", "popExpand", "popCollapse", "actFind", "popFind"})
-    actions_.at(name)->setEnabled(state.has_node || std::string_view(name).ends_with("Find"));
+  actions_.at("menuJournals")
+      ->setText(state.kind == console::archive::tree::kKindDepartment ? Rus("Сводные журналы...") : Rus("Журналы ..."));
+  for (const char* name : {"actExpand", "actCollapse", "popExpand", "popCollapse"})
+    actions_.at(name)->setEnabled(state.has_node);
   actions_.at("actShowBookmarks")->setEnabled(state.bookmark_one_used);
   for (const char* name : {"actAddBookmark", "popAddBookmark", "actDelBookmark", "popDelBookmark"})
     actions_.at(name)->setEnabled(state.has_node);
@@ -583,7 +582,8 @@ void TMain::ShowComments(NodeHandle node) {
   if (record != nullptr && record->Comments) {
     QStringList lines;
     for (const std::string& line : *record->Comments) lines << FromCp1251(line);
-    if (comments_->toPlainText() != lines.join(QLatin1Char('\n'))) comments_->setPlainText(lines.join(QLatin1Char('\n')));
+    if (comments_->toPlainText() != lines.join(QLatin1Char('\n')))
+      comments_->setPlainText(lines.join(QLatin1Char('\n')));
     comments_->show();
   } else {
     comments_->clear();

@@ -149,7 +149,7 @@ class TMain : public QMainWindow {
   bool activated_ = false;
   bool closed_ = false;
   bool in_selection_change_ = false;
-  std::string saved_label_;  // SaveAll's text, shown until the protection changes
+  std::string saved_label_;  // SaveAll's text for the label, until the label is shown anew
 };
 
 }  // namespace console::ui
