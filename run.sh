@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build into build/ and runs the main job:
 # the collector agent on this machine, into a demo folder; then the console loads that
-# folder into a demo archive and the watchdog checks it.
+# folder into a demo archive and the watchdog checks it; last a picture of the console's
+# window on that archive, and the console itself when there is a display.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -35,3 +36,15 @@ echo "Watchdog check of $demo/DATE:"
 status=0
 build/bin/garvel --batch --ini "$watchdog_ini" || status=$?
 echo "(garvel exit status $status: 0 nothing new, 1 violators reported)"
+
+shot="$demo/ordla_main_window.png"
+echo
+echo "Picture of the console's window on the demo archive: $shot"
+build/bin/ordla --home "$console" --screenshot "$shot" 2> "$demo/ordla_screenshot.err" ||
+  { echo "(the picture failed, see $demo/ordla_screenshot.err)"; exit 1; }
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the console on the demo archive (close its window to end)"
+  build/bin/ordla --home "$console"
+else
+  echo "No display: the console's window is not opened (the picture above shows it)"
+fi

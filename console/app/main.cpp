@@ -1,11 +1,13 @@
-// The console `ordla`. Its windows come later; the same binary runs the batch
-// operations without a window.
+// The console `ordla`: its window, and the same binary runs the batch operations
+// without a window.
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "console/app/batch.h"
+#include "console/app/window_options.h"
+#include "console/app/window_run.h"
 #include "platform/api/terminal.h"
 #include "platform/api/write_errors.h"
 #include "shared/text/codepage.h"
@@ -19,8 +21,14 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
     console::app::BatchSystem system = console::app::SystemForThisComputer();
     if (platform::StandardErrorIsTerminal()) system.progress = &std::cerr;
-    return console::app::RunBatch(arguments, std::cout, std::cerr, system);
+    const int result = console::app::RunBatch(arguments, std::cout, std::cerr, system);
+    if (arguments.front() == "--help") std::cout << "\n" << console::app::WindowUsage();
+    return result;
   }
-  std::cerr << "ordla: the windows are not part of this build yet; use ordla --batch COMMAND or ordla --help\n";
-  return console::app::kBatchBadArguments;
+  console::app::WindowOptions options;
+  if (const std::string complaint = console::app::ParseWindowOptions(arguments, options); !complaint.empty()) {
+    std::cerr << "ordla: " << shared::text::Cp1251ToUtf8(complaint) << "\nTry: ordla --help\n";
+    return console::app::kBatchBadArguments;
+  }
+  return console::app::RunWindow(options, argc, argv);
 }

@@ -1,0 +1,267 @@
+#include "console/app/window_run.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "console/app/batch.h"
+#include "console/archive/console_core.h"
+#include "console/archive/tables.h"
+#include "console/ui/common/qt_questions.h"
+#include "console/ui/main/splash_window.h"
+#include "console/ui/main/t_main.h"
+#include "console/ui/main/wait_sleeper.h"
+#include "console/util/strings_files.h"
+#include "platform/api/file_system.h"
+#include "platform/api/system_clock.h"
+#include "platform/api/user_folders.h"
+#include "shared/qt/qt_text.h"
+#include "shared/text/codepage.h"
+
+namespace console::app {
+namespace {
+
+using console::archive::Answer;
+using console::archive::MessageKind;
+using shared::qt::FromCp1251;
+using shared::qt::Rus;
+using shared::text::Cp1251ToUtf8;
+
+// Milliseconds since the start, for the start-up figure ORDLA_REPORT_STARTUP asks for.
+QElapsedTimer& SinceStart() {
+  static QElapsedTimer timer;
+  return timer;
+}
+
+void Print(const std::string& cp1251) {
+  std::string text = Cp1251ToUtf8(cp1251);
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// A picture is taken without anybody at the screen: a modal box would wait forever, so
+// every question is answered no (cancel where no is not offered) and the messages go to
+// standard error.
+class UnattendedQuestions : public console::archive::Questions {
+ public:
+  Answer Ask(const std::string& question, unsigned buttons, MessageKind) override {
+    const Answer answer =
+        (buttons & console::archive::kButtonNo) != 0 ? Answer::kNo : console::archive::ClosedAnswer(buttons);
+    Print(question + (answer == Answer::kNo ? " -> no" : " -> cancel"));
+    return answer;
+  }
+  void Show(MessageKind, const std::string& message) override { Print(message); }
+};
+
+// Plain input boxes until the console's own node dialogs take their place.
+class InputNodeDialogs : public console::ui::NodeDialogs {
+ public:
+  explicit InputNodeDialogs(QWidget*& parent) : parent_(parent) {}
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override {
+    bool ok = false;
+    const QString name = QInputDialog::getText(parent_, Rus("Добавить"), Rus("Название"), QLineEdit::Normal, {}, &ok);
+    if (!ok || name.trimmed().isEmpty()) return std::nullopt;
+    console::ui::AddNodeAnswer answer;
+    answer.request.name = shared::qt::ToCp1251(name.trimmed());
+    return answer;
+  }
+  std::optional<console::ui::FindAnswer> Find() override {
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, Rus("Найти"), Rus("Текст"), QLineEdit::Normal, last_, &ok);
+    if (!ok || text.isEmpty()) return std::nullopt;
+    console::ui::FindAnswer answer;
+    answer.text = shared::qt::ToCp1251(text);
+    answer.from_start = text != last_;
+    last_ = text;
+    return answer;
+  }
+  std::optional<int> ChangeKind(const std::string&, int current_kind) override {
+    bool ok = false;
+    const int kind = QInputDialog::getInt(parent_, Rus("Изменить тип"), Rus("Тип"), current_kind, 0, 99, 1, &ok);
+    return ok ? std::optional<int>(kind) : std::nullopt;
+  }
+  void ShowMemo(const std::string& title, const std::string& text) override {
+    QMessageBox::information(parent_, FromCp1251(title), FromCp1251(text));
+  }
+  void ShowCalculator(const std::string&) override {}
+
+ private:
+  QWidget*& parent_;
+  QString last_;
+};
+
+class NoNodeDialogs : public console::ui::NodeDialogs {
+ public:
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return std::nullopt; }
+  std::optional<console::ui::FindAnswer> Find() override { return std::nullopt; }
+  std::optional<int> ChangeKind(const std::string&, int) override { return std::nullopt; }
+  void ShowMemo(const std::string&, const std::string&) override {}
+  void ShowCalculator(const std::string&) override {}
+};
+
+// The node icons until the console's own images take their place.
+QIcon KindIcon(int kind) {
+  QStyle* style = QApplication::style();
+  switch (kind) {
+    case console::archive::tree::kKindDepartment:
+      return style->standardIcon(QStyle::SP_DirIcon);
+    case console::archive::tree::kKindEmployee:
+      return style->standardIcon(QStyle::SP_DirHomeIcon);
+    case console::archive::tree::kKindComputer:
+      return style->standardIcon(QStyle::SP_ComputerIcon);
+    case console::archive::tree::kKindMac:
+      return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case console::archive::tree::kKindNote:
+      return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+      return style->standardIcon(QStyle::SP_FileIcon);
+  }
+}
+
+// Offscreen when there is no display, so that pictures can be taken on a server.
+bool ChoosePlatform(bool picture) {
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return true;
+  if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr) return true;
+  if (!picture) return false;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}
+
+bool FolderWritable(const std::string& folder) {
+  if (folder.empty() || !platform::FolderExists(folder)) return false;
+  const std::string probe = util::IncludeBackslash(folder) + ".ordla_write_probe";
+  if (!platform::ReplaceFile(probe, "").ok()) return false;
+  (void)platform::RemoveFile(probe);
+  return true;
+}
+
+// As the batch run chooses it: beside the program when that folder takes files.
+std::string HomeOf(const WindowOptions& options, const BatchSystem& system) {
+  if (!options.home.empty()) return util::IncludeBackslash(options.home);
+  if (FolderWritable(system.executable_folder)) return util::IncludeBackslash(system.executable_folder);
+  return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
+}
+
+constexpr const char* kSteps[] = {"Preparation...",     "Read Config...",     "Create Menu...",
+                                  "Backup DeviceTable", "Backup ConfigFiles", "Create Forms",
+                                  "Reindex Tables",     "Open DeviceTable",   "Open OtherTable"};
+
+int TakePicture(console::ui::TMain& window, const WindowOptions& options) {
+  QApplication::processEvents();
+  // The offscreen screen is small; the picture shows the window at a size of an office screen.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1200, 800);
+  }
+  if (!options.select.empty()) {
+    const console::archive::tree::NodeHandle node = window.NodeByPath(options.select);
+    if (node == console::archive::tree::kNoNode) {
+      std::fprintf(stderr, "ordla: no node at %s\n", Cp1251ToUtf8(options.select).c_str());
+      window.close();
+      return kBatchBadArguments;
+    }
+    window.SelectNode(node);
+  }
+  const console::ui::TMain::Tab tabs[] = {console::ui::TMain::kArchiveTab, console::ui::TMain::kCurrentTab,
+                                          console::ui::TMain::kAdditionalTab};
+  window.ShowTab(tabs[static_cast<int>(options.tab)]);
+  QApplication::processEvents();
+  const bool saved = window.grab().save(FromCp1251(options.screenshot), "PNG");
+  if (!saved) std::fprintf(stderr, "ordla: cannot write %s\n", Cp1251ToUtf8(options.screenshot).c_str());
+  window.close();
+  return saved ? kBatchSuccess : kBatchFailure;
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseBaseFolder(console::archive::Questions& questions, const std::string& base,
+                                            const std::string& warning,
+                                            const std::function<std::string()>& pick_table) {
+  questions.Show(MessageKind::kWarning, warning);
+  const std::string offer = shared::text::Ru("Создать пустые таблицы данных в папке\r\n") + base + " ?";
+  if (questions.Confirm(offer)) {
+    if (util::ForceFolders(base) && console::archive::CreateEmptyTables(base, platform::SystemClock().Now()).ok())
+      return util::IncludeBackslash(base);
+    questions.Show(MessageKind::kError, shared::text::Ru("Не удалось создать таблицы в папке ") + base);
+  }
+  const std::string file = pick_table();
+  if (file.empty()) return std::nullopt;
+  size_t cut = file.size();
+  while (cut > 0 && !platform::IsPathSeparator(file[cut - 1])) --cut;
+  if (cut == 0) return std::nullopt;
+  return file.substr(0, cut);
+}
+
+int RunWindow(const WindowOptions& options, int argc, char** argv) {
+  SinceStart().start();
+  const bool picture = !options.screenshot.empty();
+  if (!ChoosePlatform(picture)) {
+    std::fprintf(stderr, "ordla: no display to open the window on; try ordla --screenshot FILE or ordla --batch\n");
+    return kBatchFailure;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Ordla"));
+
+  console::ui::SplashWindow splash{console::ui::SplashLook{}};
+  splash.show();
+  splash.Progress(QLatin1String(kSteps[0]));
+
+  BatchSystem system = SystemForThisComputer();
+  const std::string home = HomeOf(options, system);
+  UnattendedQuestions unattended;
+  console::ui::QtQuestions boxes(&splash);
+  console::archive::Questions& questions = picture ? static_cast<console::archive::Questions&>(unattended) : boxes;
+  if (!picture) {
+    system.environment.choose_base = [&](const std::string& base, const std::string& warning) {
+      return ChooseBaseFolder(questions, base, warning, [&] {
+        const QString file = QFileDialog::getOpenFileName(nullptr, FromCp1251(warning), FromCp1251(base),
+                                                          QStringLiteral("dBase (*.dbf)"));
+        return file.isEmpty() ? std::string() : shared::qt::ToCp1251(QFileInfo(file).absoluteFilePath());
+      });
+    };
+  }
+  console::ui::WaitCursorSleeper sleeper;
+  console::archive::ConsoleCore core(home, platform::SystemClock(), sleeper, questions, system.environment);
+  for (const char* step : kSteps) splash.Progress(QLatin1String(step));
+  const console::archive::CoreOutcome started = core.StartUp();
+  const bool show_failures = core.started() && started.go_on && core.settings().values().setup.show_backup_error;
+  for (const std::string& message : started.messages) {
+    const bool failure = std::find(started.failures.begin(), started.failures.end(), message) != started.failures.end();
+    if (!failure || show_failures)
+      questions.Show(started.go_on ? MessageKind::kInformation : MessageKind::kError, message);
+  }
+  if (!started.go_on) return kBatchFailure;
+
+  splash.Progress(QStringLiteral("Run Application"));
+  QWidget* dialog_parent = nullptr;
+  InputNodeDialogs inputs(dialog_parent);
+  NoNodeDialogs none;
+  console::ui::NodeDialogs& dialogs = picture ? static_cast<console::ui::NodeDialogs&>(none) : inputs;
+  console::ui::TMain window(core, dialogs, KindIcon);
+  dialog_parent = &window;
+  boxes.set_parent(&window);
+  splash.Progress(QStringLiteral("Forms setup..."));
+  window.show();
+  splash.close();
+  if (std::getenv("ORDLA_REPORT_STARTUP") != nullptr) {
+    // The first moment the event loop has nothing left to do: the window is usable.
+    QTimer::singleShot(0, &window, [] {
+      std::fprintf(stderr, "ordla: window shown and idle after %lld ms\n",
+                   static_cast<long long>(SinceStart().elapsed()));
+    });
+  }
+  if (picture) return TakePicture(window, options);
+  return app.exec();
+}
+
+}  // namespace console::app

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/archive/console_core.h"
+#include "console/archive/table_search.h"
+#include "console/ui/main/node_dialogs.h"
+#include "console/ui/main/tree_item_model.h"
+
+namespace console::ui {
+
+class StructureTree;
+
+// The archive console's main window.
+class TMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  using NodeHandle = console::archive::tree::NodeHandle;
+  enum Tab { kArchiveTab = 0, kCurrentTab = 1, kAdditionalTab = 2 };
+
+  TMain(console::archive::ConsoleCore& core, NodeDialogs& dialogs, std::function<QIcon(int kind)> icon,
+        QWidget* parent = nullptr);
+  ~TMain() override;
+
+  // What the enabling of the menu items and buttons depends on.
+  struct MenuState {
+    bool editing_enabled = false;
+    bool has_node = false;
+    int kind = -1;
+    bool is_computer = false;
+    bool has_next = false;  // a node follows the selected one in pre-order
+    bool has_comments = false;
+    bool move_mode = false;
+    bool bookmark_one_used = false;
+    int tab = kArchiveTab;
+  };
+  MenuState CurrentMenuState() const;
+  // Every enabling of menu items, popup items and buttons; nothing else decides them.
+  void ApplyMenuState(const MenuState& state);
+  // The enabling from the present state, then the multi-user refresh.
+  void AllMenuSetup();
+
+  // Commands of the menus, the popup, the buttons and the keys.
+  void SaveAllClick();
+  void AddClick();
+  void DeleteClick();
+  void RenameClick();
+  void MoveClick();
+  void ChangeKindClick();
+  void FindClick();
+  void ShiftUpClick();
+  void ShiftDownClick();
+  void ExpandClick();
+  void CollapseClick();
+  void ExpandAllClick();
+  void CollapseAllClick();
+  void AddCommentClick();
+  void DelCommentClick();
+  void CalculatorClick();
+  // The bookmarks; their rules come with the bookmarks core.
+  void AddBookmarkClick();
+  void DelBookmarkClick();
+  void ShowBookmarksClick();
+  void BookmarkButtonClick(int slot);
+  // Ctrl+click: the node joins the move selection.
+  void AddToMoveSelection(NodeHandle node);
+  // Double click in move mode.
+  void MoveSelectionTo(NodeHandle target);
+  // The multi-user refresh; after a reload the first node is selected.
+  void CheckCurrentConfig();
+  // Updates the popup's captions and enabling for the selected node.
+  void PreparePopup();
+
+  NodeHandle SelectedNode() const;
+  bool SelectNode(NodeHandle node);
+  // Node texts joined by "\" from a top-level node down, leading "\" allowed; kNoNode
+  // when there is no such node.
+  NodeHandle NodeByPath(const std::string& path) const;
+  void ShowTab(Tab tab);
+  TreeItemModel& item_model() { return *items_; }
+  QTreeView* tree() const;
+  QMenu* popup() const { return popup_; }
+  bool activated() const { return activated_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QAction* MakeAction(QMenu* menu, const char* name, const char* caption, QKeySequence shortcut,
+                      void (TMain::*handler)() = nullptr);
+  void BuildMenus();
+  void BuildPopup();
+  void BuildToolbars();
+  void BuildCentral();
+  void FormActivate();
+  void OnCurrentChanged(NodeHandle node);
+  void ShowNodeInfo(NodeHandle node);
+  void ShowComments(NodeHandle node);
+  void OnCommentsEdited();
+  void ShowProtection();
+  void ShowMessages(const std::vector<std::string>& messages);
+  void UpdateMoveLook();
+  void OnTreeReset();
+  void SplitWidth();
+  bool Usable() const { return !closed_; }
+
+  console::archive::ConsoleCore& core_;
+  NodeDialogs& dialogs_;
+  std::function<QIcon(int)> icon_;
+  TreeItemModel* items_ = nullptr;
+  console::archive::TableSearch table_search_;
+
+  StructureTree* tree_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QLabel* path_label_ = nullptr;
+  QLabel* protection_label_ = nullptr;
+  QCheckBox* auto_save_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QPlainTextEdit* comments_ = nullptr;
+  QMenu* popup_ = nullptr;
+  QMenu* current_config_menu_ = nullptr;
+  QToolBar* main_bar_ = nullptr;
+  QToolBar* bookmarks_bar_ = nullptr;
+  std::array<QToolButton*, 5> bookmark_buttons_{};
+  QTimer refresh_timer_;
+  std::map<std::string, QAction*> actions_;
+
+  std::vector<NodeHandle> marked_;  // drawn as picked for a move
+  NodeHandle comments_node_ = console::archive::tree::kNoNode;
+  bool showing_comments_ = false;
+  bool activated_ = false;
+  bool closed_ = false;
+  bool in_selection_change_ = false;
+  std::string saved_label_;  // SaveAll's text for the label, until the label is shown anew
+};
+
+}  // namespace console::ui
