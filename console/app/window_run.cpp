@@ -17,7 +17,10 @@
 #include "console/app/batch.h"
 #include "console/archive/console_core.h"
 #include "console/archive/tables.h"
+#include "console/archive/startup_picture.h"
+#include "console/ui/common/node_icons.h"
 #include "console/ui/common/qt_questions.h"
+#include "console/ui/main/qt_node_dialogs.h"
 #include "console/ui/main/splash_window.h"
 #include "console/ui/main/t_main.h"
 #include "console/ui/main/wait_sleeper.h"
@@ -63,43 +66,6 @@ class UnattendedQuestions : public console::archive::Questions {
   void Show(MessageKind, const std::string& message) override { Print(message); }
 };
 
-// Plain input boxes until the console's own node dialogs take their place.
-class InputNodeDialogs : public console::ui::NodeDialogs {
- public:
-  explicit InputNodeDialogs(QWidget*& parent) : parent_(parent) {}
-  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override {
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent_, Rus("Добавить"), Rus("Название"), QLineEdit::Normal, {}, &ok);
-    if (!ok || name.trimmed().isEmpty()) return std::nullopt;
-    console::ui::AddNodeAnswer answer;
-    answer.request.name = shared::qt::ToCp1251(name.trimmed());
-    return answer;
-  }
-  std::optional<console::ui::FindAnswer> Find() override {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent_, Rus("Найти"), Rus("Текст"), QLineEdit::Normal, last_, &ok);
-    if (!ok || text.isEmpty()) return std::nullopt;
-    console::ui::FindAnswer answer;
-    answer.text = shared::qt::ToCp1251(text);
-    answer.from_start = text != last_;
-    last_ = text;
-    return answer;
-  }
-  std::optional<int> ChangeKind(const std::string&, int current_kind) override {
-    bool ok = false;
-    const int kind = QInputDialog::getInt(parent_, Rus("Изменить тип"), Rus("Тип"), current_kind, 0, 99, 1, &ok);
-    return ok ? std::optional<int>(kind) : std::nullopt;
-  }
-  void ShowMemo(const std::string& title, const std::string& text) override {
-    QMessageBox::information(parent_, FromCp1251(title), FromCp1251(text));
-  }
-  void ShowCalculator(const std::string&) override {}
-
- private:
-  QWidget*& parent_;
-  QString last_;
-};
-
 class NoNodeDialogs : public console::ui::NodeDialogs {
  public:
   std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return std::nullopt; }
@@ -108,25 +74,6 @@ class NoNodeDialogs : public console::ui::NodeDialogs {
   void ShowMemo(const std::string&, const std::string&) override {}
   void ShowCalculator(const std::string&) override {}
 };
-
-// The node icons until the console's own images take their place.
-QIcon KindIcon(int kind) {
-  QStyle* style = QApplication::style();
-  switch (kind) {
-    case console::archive::tree::kKindDepartment:
-      return style->standardIcon(QStyle::SP_DirIcon);
-    case console::archive::tree::kKindEmployee:
-      return style->standardIcon(QStyle::SP_DirHomeIcon);
-    case console::archive::tree::kKindComputer:
-      return style->standardIcon(QStyle::SP_ComputerIcon);
-    case console::archive::tree::kKindMac:
-      return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case console::archive::tree::kKindNote:
-      return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    default:
-      return style->standardIcon(QStyle::SP_FileIcon);
-  }
-}
 
 // Offscreen when there is no display, so that pictures can be taken on a server.
 bool ChoosePlatform(bool picture) {
@@ -152,9 +99,16 @@ std::string HomeOf(const WindowOptions& options, const BatchSystem& system) {
   return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
 }
 
-constexpr const char* kSteps[] = {"Preparation...",     "Read Config...",     "Create Menu...",
-                                  "Backup DeviceTable", "Backup ConfigFiles", "Create Forms",
-                                  "Reindex Tables",     "Open DeviceTable",   "Open OtherTable"};
+// The start-up picture as ordla.set beside the program describes it.
+console::ui::SplashLook LookOf(const console::archive::StartupPicture& picture) {
+  console::ui::SplashLook look;
+  look.picture_file = picture.picture;
+  for (int line = 1; line <= 3; ++line) look.lines[static_cast<size_t>(line - 1)] = picture.ShownCaption(line);
+  look.panel_colour = picture.panel_colour.value;
+  look.font_colour = picture.caption_colour.value;
+  look.stretch = picture.stretch;
+  return look;
+}
 
 int TakePicture(console::ui::TMain& window, const WindowOptions& options) {
   QApplication::processEvents();
@@ -212,12 +166,13 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ordla"));
 
-  console::ui::SplashWindow splash{console::ui::SplashLook{}};
-  splash.show();
-  splash.Progress(QLatin1String(kSteps[0]));
-
   BatchSystem system = SystemForThisComputer();
   const std::string home = HomeOf(options, system);
+  const console::archive::StartupPicture picture_settings = console::archive::ReadStartupPicture(home);
+  console::ui::SplashWindow splash{LookOf(picture_settings)};
+  splash.setWindowIcon(console::ui::ProgramIcon());
+  splash.show();
+  system.environment.progress = [&splash](const std::string& step) { splash.Progress(QString::fromStdString(step)); };
   UnattendedQuestions unattended;
   console::ui::QtQuestions boxes(&splash);
   console::archive::Questions& questions = picture ? static_cast<console::archive::Questions&>(unattended) : boxes;
@@ -232,7 +187,6 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   }
   console::ui::WaitCursorSleeper sleeper;
   console::archive::ConsoleCore core(home, platform::SystemClock(), sleeper, questions, system.environment);
-  for (const char* step : kSteps) splash.Progress(QLatin1String(step));
   const console::archive::CoreOutcome started = core.StartUp();
   const bool show_failures = core.started() && started.go_on && core.settings().values().setup.show_backup_error;
   for (const std::string& message : started.messages) {
@@ -244,10 +198,13 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
 
   splash.Progress(QStringLiteral("Run Application"));
   QWidget* dialog_parent = nullptr;
-  InputNodeDialogs inputs(dialog_parent);
+  console::ui::QtNodeDialogs windows(core, dialog_parent);
   NoNodeDialogs none;
-  console::ui::NodeDialogs& dialogs = picture ? static_cast<console::ui::NodeDialogs&>(none) : inputs;
-  console::ui::TMain window(core, dialogs, KindIcon);
+  console::ui::NodeDialogs& dialogs = picture ? static_cast<console::ui::NodeDialogs&>(none) : windows;
+  console::ui::SetExtraIcons(core.settings().values().add_icons);
+  console::ui::TMain window(core, dialogs, [](int kind) { return console::ui::NodeIcon(kind); });
+  window.setWindowIcon(console::ui::ProgramIcon());
+  window.set_site_links_visible(picture_settings.SiteLinksVisible());
   dialog_parent = &window;
   boxes.set_parent(&window);
   splash.Progress(QStringLiteral("Forms setup..."));

@@ -184,6 +184,12 @@ void Bookmarks::BeginReset() {
   temporary_.fill(false);
 }
 
+void Bookmarks::EndReset() {
+  // A load in one piece (the store's) ends its reset with the whole tree there; a reset
+  // that empties the tree is followed by nodes one by one, which Changed follows.
+  if (relinking_ && !model_.Empty()) Restore(before_reset_);
+}
+
 void Bookmarks::Changed(NodeHandle node) {
   if (!relinking_) return;
   const tree::TNodeRec* rec = model_.Record(node);

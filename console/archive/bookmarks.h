@@ -126,6 +126,7 @@ class Bookmarks : private tree::TreeObserver {
   // TreeObserver
   void BeginRemove(tree::NodeHandle parent, int row) override;
   void BeginReset() override;
+  void EndReset() override;
   void Changed(tree::NodeHandle node) override;
 
   bool Valid(int slot) const { return slot >= 1 && slot <= kSlots; }

@@ -35,6 +35,7 @@ CoreOutcome ConsoleCore::StartUp() {
                                       ? util::IncludeBackslash(platform::UserDataFolder()) + "ordla"
                                       : environment_.lock_folder;
   // A lock that cannot even be tried does not keep the administrator out.
+  Progress("Preparation...");
   if (auto lock = ClaimSingleInstance(lock_folder)) {
     if (!lock->held()) {
       outcome.go_on = false;
@@ -55,6 +56,7 @@ CoreOutcome ConsoleCore::StartUp() {
       program_folder_, current_user_, state_, [this](const std::string& line) { LogLine(line); }, clock_,
       environment_.defaults ? *environment_.defaults : DefaultsForThisPlatform());
   if (!environment_.executable_path.empty()) settings_->set_executable_path(environment_.executable_path);
+  Progress("Read Config...");
   IniOutcome read = settings_->ReadIni(true);
   if (read.no_tables && environment_.choose_base) {
     const std::string warning = Translate(1043);
@@ -87,7 +89,9 @@ CoreOutcome ConsoleCore::StartUp() {
     platform::ProcessLock base_lock = TakeBaseFolderLock(setup);
     for (const std::string& file : settings_->DailyBackupFiles()) {
       std::optional<dbf::ContentHold> hold;
-      if (file == setup.device_table || file == setup.other_table) {
+      const bool table = file == setup.device_table || file == setup.other_table;
+      Progress(table ? "Backup DeviceTable" : "Backup ConfigFiles");
+      if (table) {
         if (auto held = dbf::ContentHold::Take(file)) hold.emplace(std::move(*held));
       }
       backup_->Backup(file);
@@ -108,6 +112,7 @@ CoreOutcome ConsoleCore::StartUp() {
 
   std::vector<std::string> kinds;
   for (const AddIcon& icon : settings_->values().add_icons) kinds.push_back(icon.name);
+  Progress("Create Forms");
   model_ = std::make_unique<tree::TreeModel>(std::move(kinds));
   tree::TreeSettings tree_settings;
   tree_settings.base_folder = settings_->base_folder();
@@ -125,12 +130,15 @@ CoreOutcome ConsoleCore::StartUp() {
   tree::TreeOutcome loaded = store_->SetupTreeNode(true);
   outcome.messages.insert(outcome.messages.end(), loaded.messages.begin(), loaded.messages.end());
   if (!loaded.question.empty() && questions_.Confirm(loaded.question)) store_->CreateExampleTree();
+  bookmarks_ = std::make_unique<Bookmarks>(*model_);
+  bookmarks_->Load(settings_->values());
 
   std::vector<std::string> missing = settings_->CheckTableFiles();
   outcome.messages.insert(outcome.messages.end(), missing.begin(), missing.end());
   tables_ = std::make_unique<ArchiveTables>(setup.device_table, setup.other_table, clock_,
                                             [this](const std::string& line) { Log(line); });
   tables_->set_wait([this](int milliseconds) { sleeper_.Sleep(milliseconds); });
+  Progress("Open DeviceTable");
   const StartOutcome opened = tables_->OpenAtStart(questions_);
   for (std::string& message : tables_->TakeMessages()) outcome.messages.push_back(std::move(message));
   if (!opened.fatal_message.empty()) {
@@ -278,6 +286,7 @@ void ConsoleCore::SetReadOnly() {
 }
 
 void ConsoleCore::SaveSettings() {
+  if (bookmarks_) bookmarks_->Save(settings_->values());
   IniOutcome written = settings_->ReadIni(false);
   pending_messages_.insert(pending_messages_.end(), written.messages.begin(), written.messages.end());
 }
@@ -321,6 +330,10 @@ void ConsoleCore::LogNode(int kind, const std::string& message) {
 void ConsoleCore::DeleteAddData(const std::string& uno) {
   if (!tables_) return;
   for (const TableRow& row : tables_->other().Rows(uno)) (void)tables_->other().DeleteRow(row.recno);
+}
+
+void ConsoleCore::Progress(const char* step) {
+  if (environment_.progress) environment_.progress(step);
 }
 
 void ConsoleCore::LogLine(const std::string& message) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/archive/backup.h"
+#include "console/archive/bookmarks.h"
 #include "console/archive/run_state.h"
 #include "console/archive/settings.h"
 #include "console/archive/tables.h"
@@ -39,6 +40,9 @@ struct ConsoleEnvironment {
   // a table file (or create the empty pair); the folder chosen becomes the base.
   // Without it (batch runs) the warning is one of the start-up messages.
   std::function<std::optional<std::string>(const std::string& base_folder, const std::string& warning)> choose_base;
+  // Told each step of the start ("Read Config...", "Open DeviceTable", ...) as it begins,
+  // for the start-up picture's progress line.
+  std::function<void(const std::string& step)> progress;
 };
 
 // What a step leaves for the window: messages to show in order, and whether the
@@ -83,6 +87,8 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   tree::TreeModel& model() { return *model_; }
   tree::TreeStore& store() { return *store_; }
   tree::TreeEditor& editor() { return *editor_; }
+  // The five bookmarks of the tree, kept in [BookMarks] at every save of the tree.
+  Bookmarks& bookmarks() { return *bookmarks_; }
   ArchiveTables& tables() { return *tables_; }
   const std::string& current_user() const { return current_user_; }
   const Protection& protection() const { return protection_; }
@@ -127,6 +133,7 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
 
   // Lines logged before the log's limit is known wait for it.
   void LogLine(const std::string& message);
+  void Progress(const char* step);
   void TakeMessages(CoreOutcome& outcome);
   void RefreshTableState();
   // The base folder's lock for the daily backups, waited for like a tree save; none when
@@ -157,6 +164,8 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
   std::unique_ptr<tree::TreeModel> model_;
   std::unique_ptr<tree::TreeStore> store_;
   std::unique_ptr<tree::TreeEditor> editor_;
+  // Watches the model: goes before it.
+  std::unique_ptr<Bookmarks> bookmarks_;
   std::unique_ptr<ArchiveTables> tables_;
 };
 

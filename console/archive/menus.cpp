@@ -183,7 +183,10 @@ std::string MailCaption(const std::string& mail_address) { return Caption(M::kMa
 
 void DescribeSelection(const tree::TreeModel& model, tree::NodeHandle node, MenuState& state) {
   const bool alive = node != tree::kNoNode && model.IsAlive(node);
+  state.has_node = alive;
   state.selected_kind = alive ? model.Kind(node) : 0;
+  const tree::TNodeRec* record = alive ? model.Record(node) : nullptr;
+  state.has_comments = record != nullptr && record->Comments.has_value();
   state.is_computer = alive && model.IsComputer(node);
   state.has_following_node = alive && model.Next(node) != tree::kNoNode;
 }
@@ -203,6 +206,16 @@ MenuSetup AllMenuSetup(const MenuState& state) {
   auto show = [&](MenuItem item, bool visible) { setup.items[static_cast<size_t>(item)].visible = visible; };
 
   for (MenuItem item : kProtectDataItems) enable(item, !state.protected_data);
+  // Commands on the selected node need one.
+  for (MenuItem item : {M::kRename, M::kMove, M::kDelete, M::kChangeKind, M::kShift, M::kExpand, M::kCollapse,
+                        M::kAddComment, M::kDeleteComment, M::kAddBookmark, M::kDelBookmark, M::kPopupRename,
+                        M::kPopupMove, M::kPopupDelete, M::kPopupChangeKind, M::kPopupShiftUp, M::kPopupShiftDown,
+                        M::kPopupExpand, M::kPopupCollapse, M::kPopupAddComment, M::kPopupDeleteComment,
+                        M::kPopupAddBookmark, M::kPopupDelBookmark, M::kToolbarAddBookmark, M::kToolbarDelBookmark}) {
+    enable(item, state.has_node);
+  }
+  enable(M::kDeleteComment, state.has_comments && !state.protected_data);
+  enable(M::kPopupDeleteComment, state.has_comments && !state.protected_data);
   enable(M::kCurrentConfig, state.selected_kind == tree::kKindComputer);
   enable(M::kPopupCurrentConfig, state.is_computer);
   enable(M::kReferenceBooks, state.tab == RightTab::kAdditionalData);

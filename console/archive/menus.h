@@ -154,7 +154,9 @@ enum class RightTab { kArchive, kCurrentConfig, kAdditionalData };
 // What AllMenuSetup looks at.
 struct MenuState {
   bool protected_data = false;  // ProtectData() returned true
-  int selected_kind = 0;        // 0: no node selected
+  bool has_node = false;        // a node of the tree is selected
+  int selected_kind = 0;        // 0 as well when no node is selected
+  bool has_comments = false;    // the selected node has a comment list
   bool is_computer = false;     // a kind-3 node whose next node holds the MAC
   bool has_following_node = false;
   RightTab tab = RightTab::kArchive;

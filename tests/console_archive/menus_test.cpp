@@ -63,6 +63,7 @@ TEST(AllMenuSetup, EnablingRules) {
     bool visible = true;
   };
   auto computer = [](MenuState& s) {
+    s.has_node = true;
     s.selected_kind = 3;
     s.is_computer = true;
     s.has_following_node = true;
@@ -121,6 +122,23 @@ TEST(AllMenuSetup, EnablingRules) {
       {"mail link hidden by ordla.set", [](MenuState& s) { s.site_links_visible = false; }, M::kMail, true, false},
       {"a command without its window", [](MenuState& s) { s.without_window = {M::kCalculator}; }, M::kCalculator,
        false},
+      {"rename without a selected node", [](MenuState&) {}, M::kRename, false},
+      {"rename of a node of kind 0", [](MenuState& s) { s.has_node = true; }, M::kRename, true},
+      {"shift in the pop-up without a node", [](MenuState&) {}, M::kPopupShiftDown, false},
+      {"delete comment of a node without comments", computer, M::kPopupDeleteComment, false},
+      {"delete comment of a node with comments",
+       [&](MenuState& s) {
+         computer(s);
+         s.has_comments = true;
+       },
+       M::kDeleteComment, true},
+      {"delete comment on protected data",
+       [&](MenuState& s) {
+         computer(s);
+         s.has_comments = true;
+         s.protected_data = true;
+       },
+       M::kDeleteComment, false},
       {"a submenu without its window takes its items", [](MenuState& s) { s.without_window = {M::kInventoryMenu}; },
        M::kInventoryStatement, false},
   };

@@ -17,6 +17,7 @@
 
 #include "console/archive/console_core.h"
 #include "console/ui/main/node_dialogs.h"
+#include "console/ui/common/node_icons.h"
 #include "console/ui/main/t_main.h"
 #include "console/ui/main/wait_sleeper.h"
 #include "shared/ini/profile_file.h"
@@ -141,12 +142,8 @@ struct ScriptedDialogs : console::ui::NodeDialogs {
   void ShowCalculator(const std::string& caption) override { calculators.push_back(caption); }
 };
 
-inline QIcon StandInIcon(int kind) {
-  static const QColor colours[] = {Qt::gray, Qt::darkBlue, Qt::darkGreen, Qt::darkRed, Qt::darkCyan};
-  QPixmap square(16, 16);
-  square.fill(colours[kind >= 0 && kind < 5 ? kind : 0]);
-  return QIcon(square);
-}
+// The console's own node icons, as the program shows them.
+inline QIcon StandInIcon(int kind) { return console::ui::NodeIcon(kind); }
 
 struct NoSleep : console::archive::tree::Sleeper {
   void Sleep(int) override {}

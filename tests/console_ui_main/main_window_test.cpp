@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "console/archive/dbf/dbf_table.h"
@@ -31,6 +32,7 @@ using console::archive::tree::NodeHandle;
 using console::archive::tree::SearchScope;
 using console::archive::tree::TreeEditor;
 using shared::qt::FromCp1251;
+using test_support::ReadBytes;
 
 // The device table's rows of one MAC (TEXT column, system text).
 std::vector<std::string> JournalTexts(const std::string& table, const std::string& mac) {
@@ -460,6 +462,72 @@ TEST(MainWindow, AReadOnlyUserFindsEveryEditingControlDisabled) {
   QTest::mouseClick(run.window().tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, CentreOf(run, computer));
   EXPECT_FALSE(run.core().editor().InMoveMode());
   run.Shot("main_window_read_only");
+}
+
+TEST(MainWindow, BookmarksUpToTheSixthFollowTheToolbarAndStayForTheNextStart) {
+  DemoArchive demo;
+  std::vector<NodeHandle> nodes;
+  std::vector<std::string> texts;
+  {
+    WindowRun run(demo);
+    const std::vector<NodeHandle> all = run.model().PreOrder();
+    ASSERT_GE(all.size(), 6u);
+    nodes.assign(all.begin(), all.begin() + 6);
+    auto* bar = run.Child<QToolBar>("bookmarksToolBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(run.Child<QAction>("actShowBookmarks")->isEnabled());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      ASSERT_TRUE(run.window().SelectNode(nodes[i]));
+      run.Trigger("actAddBookmark");
+      texts.push_back(run.model().Text(nodes[i]));
+      if (i == 0) {
+        EXPECT_TRUE(bar->isVisible());
+        auto* first = run.Child<QToolButton>("btnBookmark1");
+        EXPECT_TRUE(first->isEnabled());
+        EXPECT_EQ(first->text(), FromCp1251(texts[0]));
+        EXPECT_EQ(first->toolTip(), FromCp1251(run.model().GetPath(nodes[0])));
+      }
+      if (i == 4) {
+        EXPECT_EQ(run.core().bookmarks().Node(5), nodes[4]);  // four used: the fifth takes slot 5
+      }
+    }
+    // The sixth pushed out the first.
+    for (int slot = 1; slot <= 5; ++slot) {
+      SCOPED_TRACE(slot);
+      auto* button = run.Child<QToolButton>(("btnBookmark" + std::to_string(slot)).c_str());
+      EXPECT_EQ(button->text(), FromCp1251(texts[static_cast<size_t>(slot)]));
+      EXPECT_TRUE(button->isEnabled());
+    }
+    run.Shot("main_window_bookmarks");
+    // Deleting slot 2's bookmark moves the later ones down.
+    ASSERT_TRUE(run.window().SelectNode(nodes[2]));
+    run.Trigger("actDelBookmark");
+    EXPECT_EQ(run.core().bookmarks().Node(2), nodes[3]);
+    EXPECT_FALSE(run.Child<QToolButton>("btnBookmark5")->isEnabled());
+    // A button selects its node.
+    run.Child<QToolButton>("btnBookmark3")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(run.window().SelectedNode(), nodes[4]);
+    // F10 hides and shows the bar.
+    run.Trigger("actShowBookmarks");
+    EXPECT_FALSE(bar->isVisible());
+    run.Trigger("actShowBookmarks");
+    EXPECT_TRUE(bar->isVisible());
+    run.Close();
+  }
+  const std::string ini = ReadBytes(demo.program() + "ordla.ini");
+  EXPECT_TRUE(Contains(ini, "BM1=1\r\n")) << ini;
+  EXPECT_TRUE(Contains(ini, "BM5=-1\r\n")) << ini;
+  EXPECT_TRUE(Contains(ini, "BMU1=")) << ini;
+  WindowRun again(demo);
+  for (int slot = 1; slot <= 4; ++slot) {
+    SCOPED_TRACE(slot);
+    const size_t expected = slot == 1 ? 1 : static_cast<size_t>(slot + 1);
+    EXPECT_EQ(again.Child<QToolButton>(("btnBookmark" + std::to_string(slot)).c_str())->text(),
+              FromCp1251(texts[expected]));
+  }
+  EXPECT_TRUE(again.Child<QToolBar>("bookmarksToolBar")->isVisible());
 }
 
 TEST(MainWindow, ASecondConsoleOfTheUserIsRefused) {

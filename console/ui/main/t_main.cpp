@@ -6,10 +6,14 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QDesktopServices>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "console/archive/menus.h"
 #include "console/archive/run_state.h"
+#include "console/util/translator.h"
 #include "console/ui/main/wait_sleeper.h"
 #include "shared/qt/qt_text.h"
 #include "shared/text/codepage.h"
@@ -69,22 +73,95 @@ namespace {
 constexpr char kSiteAddress[] = "ordla.example.org";
 constexpr char kMailAddress[] = "ordla@example.org";
 
-// Items that change the archive: enabled only while the data may be changed.
-constexpr const char* kEditingItems[] = {
-    "actSave",       "actRename",     "actAdd",        "actMove",      "actDelete",    "actChangeKind", "menuAddData",
-    "actAddComment", "menuShift",     "actShiftUp",    "actShiftDown", "popRename",    "popAdd",        "popMove",
-    "popDelete",     "popChangeKind", "popAddComment", "popShiftUp",   "popShiftDown",
+using console::archive::MenuItem;
+
+// The window's items and the core's menu items they stand for.
+const std::pair<const char*, MenuItem> kItemOfAction[] = {
+    {"actUpdate", MenuItem::kUpdate},
+    {"actPlace", MenuItem::kPlace},
+    {"actBulkData", MenuItem::kBulkData},
+    {"actSave", MenuItem::kSave},
+    {"actCalculator", MenuItem::kCalculator},
+    {"menuSettings", MenuItem::kSettings},
+    {"actProgramSettings", MenuItem::kProgramSettings},
+    {"actMevrixSettings", MenuItem::kMevrixSettings},
+    {"actLanguage", MenuItem::kChangeLanguage},
+    {"actExit", MenuItem::kExit},
+    {"actRename", MenuItem::kRename},
+    {"actFind", MenuItem::kFind},
+    {"menuAddData", MenuItem::kAdditionalData},
+    {"actAddComment", MenuItem::kAddComment},
+    {"actDelComment", MenuItem::kDeleteComment},
+    {"actAdd", MenuItem::kAdd},
+    {"actMove", MenuItem::kMove},
+    {"actDelete", MenuItem::kDelete},
+    {"actChangeKind", MenuItem::kChangeKind},
+    {"menuShift", MenuItem::kShift},
+    {"actShiftUp", MenuItem::kShiftUp},
+    {"actShiftDown", MenuItem::kShiftDown},
+    {"actExpand", MenuItem::kExpand},
+    {"actCollapse", MenuItem::kCollapse},
+    {"actExpandAll", MenuItem::kExpandAll},
+    {"actCollapseAll", MenuItem::kCollapseAll},
+    {"menuCurrentConfig", MenuItem::kCurrentConfig},
+    {"actReread", MenuItem::kReread},
+    {"actUpdateArchive", MenuItem::kUpdateArchive},
+    {"actInventory", MenuItem::kInventory},
+    {"actAmnesty", MenuItem::kAmnesty},
+    {"actDeleteFile", MenuItem::kDeleteFile},
+    {"actReference", MenuItem::kReferenceBooks},
+    {"actViewLog", MenuItem::kViewLog},
+    {"actAddBookmark", MenuItem::kAddBookmark},
+    {"actDelBookmark", MenuItem::kDelBookmark},
+    {"actShowBookmarks", MenuItem::kToggleBookmarks},
+    {"actPassport", MenuItem::kPassport},
+    {"actCard", MenuItem::kAccountCard},
+    {"actMoveRequest", MenuItem::kMoveRequest},
+    {"actRevision", MenuItem::kRevision},
+    {"menuSummaries", MenuItem::kSummaries},
+    {"actSummaryFirm", MenuItem::kEnterpriseSummary},
+    {"actSummaryOwners", MenuItem::kOwnersSummary},
+    {"actSummaryPrograms", MenuItem::kSoftwareSummary},
+    {"menuJournals", MenuItem::kJournals},
+    {"menuInventory", MenuItem::kInventoryMenu},
+    {"actSyncNumbers", MenuItem::kSyncNumbers},
+    {"actCheckNumbers", MenuItem::kCheckNumbers},
+    {"actWriteNumbers", MenuItem::kSetNumbers},
+    {"actStatement", MenuItem::kInventoryStatement},
+    {"menuAdmins", MenuItem::kForAdmins},
+    {"actHosts", MenuItem::kHosts},
+    {"actMacIp", MenuItem::kMacIp},
+    {"actStaticIp", MenuItem::kStaticIp},
+    {"actAbout", MenuItem::kAbout},
+    {"actSite", MenuItem::kSite},
+    {"actMail", MenuItem::kMail},
+    {"popRename", MenuItem::kPopupRename},
+    {"popFind", MenuItem::kPopupFind},
+    {"popAddComment", MenuItem::kPopupAddComment},
+    {"popDelComment", MenuItem::kPopupDeleteComment},
+    {"popAddBookmark", MenuItem::kPopupAddBookmark},
+    {"popDelBookmark", MenuItem::kPopupDelBookmark},
+    {"popAdd", MenuItem::kPopupAdd},
+    {"popMove", MenuItem::kPopupMove},
+    {"popDelete", MenuItem::kPopupDelete},
+    {"popChangeKind", MenuItem::kPopupChangeKind},
+    {"popShiftUp", MenuItem::kPopupShiftUp},
+    {"popShiftDown", MenuItem::kPopupShiftDown},
+    {"popExpand", MenuItem::kPopupExpand},
+    {"popCollapse", MenuItem::kPopupCollapse},
+    {"popCurrentConfig", MenuItem::kPopupCurrentConfig},
+    {"popViewLog", MenuItem::kPopupViewLog},
 };
-// Items whose windows are not part of the console yet.
-constexpr const char* kLaterItems[] = {
-    "actUpdate",         "actPlace",         "actBulkData",        "actProgramSettings",
-    "actMevrixSettings", "actReread",        "actUpdateArchive",   "actInventory",
-    "actAmnesty",        "actDeleteFile",    "actReference",       "actViewLog",
-    "actPassport",       "actCard",          "actMoveRequest",     "actRevision",
-    "actSummaryFirm",    "actSummaryOwners", "actSummaryPrograms", "actSyncNumbers",
-    "actCheckNumbers",   "actWriteNumbers",  "actStatement",       "actHosts",
-    "actMacIp",          "actStaticIp",      "actAbout",           "actSite",
-    "actMail",           "popViewLog",
+
+// Commands whose windows are not part of the console yet: their items stay disabled.
+const std::vector<MenuItem> kWithoutWindow = {
+    MenuItem::kUpdate,          MenuItem::kPlace,          MenuItem::kBulkData,        MenuItem::kSettings,
+    MenuItem::kReread,          MenuItem::kUpdateArchive,  MenuItem::kInventory,       MenuItem::kAmnesty,
+    MenuItem::kDeleteFile,      MenuItem::kReferenceBooks, MenuItem::kViewLog,         MenuItem::kPassport,
+    MenuItem::kAccountCard,     MenuItem::kMoveRequest,    MenuItem::kRevision,        MenuItem::kSummaries,
+    MenuItem::kJournals,        MenuItem::kInventoryMenu,  MenuItem::kForAdmins,       MenuItem::kAbout,
+    MenuItem::kPopupViewLog,    MenuItem::kConfigReread,   MenuItem::kConfigUpdateArchive,
+    MenuItem::kConfigInventory, MenuItem::kConfigAmnesty,  MenuItem::kConfigDeleteFile, MenuItem::kCopy,
 };
 
 }  // namespace
@@ -238,6 +315,7 @@ void TMain::BuildMenus() {
   MakeAction(file, "actCalculator", "Калькулятор", {}, &TMain::CalculatorClick);
   QMenu* settings = file->addMenu(Rus("Настройки ..."));
   settings->setObjectName(QStringLiteral("menuSettings"));
+  actions_["menuSettings"] = settings->menuAction();
   MakeAction(settings, "actProgramSettings", "Настройки программы", {});
   MakeAction(settings, "actMevrixSettings", "Настройки Mevrix", {});
   MakeAction(file, "actLanguage", "Change Language", {})->setVisible(false);
@@ -299,6 +377,7 @@ void TMain::BuildMenus() {
   MakeAction(reports, "actRevision", "Ревизия ", {});
   QMenu* summaries = reports->addMenu(Rus("Своды ..."));
   summaries->setObjectName(QStringLiteral("menuSummaries"));
+  actions_["menuSummaries"] = summaries->menuAction();
   MakeAction(summaries, "actSummaryFirm", "Свод по предприятию", {});
   MakeAction(summaries, "actSummaryOwners", "Свод по владельцам", {});
   MakeAction(summaries, "actSummaryPrograms", "Свод по программам", {});
@@ -307,12 +386,14 @@ void TMain::BuildMenus() {
   actions_["menuJournals"] = journals->menuAction();
   QMenu* inventory = reports->addMenu(Rus("Инвентаризация ..."));
   inventory->setObjectName(QStringLiteral("menuInventory"));
+  actions_["menuInventory"] = inventory->menuAction();
   MakeAction(inventory, "actSyncNumbers", "Синхронизировать инв.номера", {});
   MakeAction(inventory, "actCheckNumbers", "Проверить инв.номера", {});
   MakeAction(inventory, "actWriteNumbers", "Проставить номера !", {});
   MakeAction(inventory, "actStatement", "Инвентаризационная ведомость", {});
   QMenu* admins = reports->addMenu(Rus("Администратору сети"));
   admins->setObjectName(QStringLiteral("menuAdmins"));
+  actions_["menuAdmins"] = admins->menuAction();
   MakeAction(admins, "actHosts", "Hosts", {});
   MakeAction(admins, "actMacIp", "MAC and IP-addr", {});
   MakeAction(admins, "actStaticIp", "Static IP", {});
@@ -320,8 +401,16 @@ void TMain::BuildMenus() {
   QMenu* help = bar->addMenu(QStringLiteral("&?"));
   help->setObjectName(QStringLiteral("menuHelp"));
   MakeAction(help, "actAbout", "О программе", {});
-  MakeAction(help, "actSite", "Сайт программы : ", {})->setText(Rus("Сайт программы : ") + QLatin1String(kSiteAddress));
-  MakeAction(help, "actMail", "Письмо автору : ", {})->setText(Rus("Письмо автору : ") + QLatin1String(kMailAddress));
+  QAction* site = MakeAction(help, "actSite", "Сайт программы : ", {});
+  site->setText(Rus("Сайт программы : ") + QLatin1String(kSiteAddress));
+  connect(site, &QAction::triggered, this,
+          [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + QLatin1String(kSiteAddress))); });
+  QAction* mail = MakeAction(help, "actMail", "Письмо автору : ", {});
+  mail->setText(Rus("Письмо автору : ") + QLatin1String(kMailAddress));
+  connect(mail, &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QLatin1String(kMailAddress) +
+                                   QStringLiteral("?subject=ORDLA.exe")));
+  });
 }
 
 void TMain::BuildPopup() {
@@ -375,10 +464,13 @@ void TMain::BuildToolbars() {
     main_bar_->widgetForAction(action)->setObjectName(QLatin1String(b.button));
   }
 
+  // The bookmarks sit on a line of their own below the main buttons.
+  addToolBarBreak();
   bookmarks_bar_ = addToolBar(Rus("Закладки"));
   bookmarks_bar_->setObjectName(QStringLiteral("bookmarksToolBar"));
   for (int slot = 1; slot <= 5; ++slot) {
     auto* button = new QToolButton(bookmarks_bar_);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setObjectName(QStringLiteral("btnBookmark%1").arg(slot));
     button->setText(QString::number(slot));
     button->setEnabled(false);
@@ -390,49 +482,36 @@ void TMain::BuildToolbars() {
   bookmarks_bar_->hide();
 }
 
-TMain::MenuState TMain::CurrentMenuState() const {
-  MenuState state;
+console::archive::MenuState TMain::CurrentMenuState() const {
+  console::archive::MenuState state;
   if (!Usable()) return state;
-  state.editing_enabled = core_.protection().editing_enabled;
-  state.move_mode = core_.editor().InMoveMode();
-  state.tab = tabs_->currentIndex();
-  const NodeHandle node = SelectedNode();
-  if (node != kNoNode) {
-    const auto& model = core_.model();
-    state.has_node = true;
-    state.kind = model.Kind(node);
-    state.is_computer = model.IsComputer(node);
-    state.has_next = model.Next(node) != kNoNode;
-    const auto* record = model.Record(node);
-    state.has_comments = record != nullptr && record->Comments.has_value();
-  }
+  state.protected_data = !core_.protection().editing_enabled;
+  console::archive::DescribeSelection(core_.model(), SelectedNode(), state);
+  state.tab = static_cast<console::archive::RightTab>(tabs_->currentIndex());
+  state.languages = console::util::TuxTranslator::Instance() == nullptr
+                        ? 0
+                        : static_cast<int>(console::util::TuxTranslator::Instance()->LanguageCount());
+  state.bookmark_slot1_used = core_.bookmarks().Node(1) != kNoNode;
+  state.tp_create = core_.settings().values().setup.tp_create;
+  state.site_links_visible = site_links_visible_;
+  state.without_window = kWithoutWindow;
   return state;
 }
 
-void TMain::ApplyMenuState(const MenuState& state) {
-  for (const char* name : kEditingItems) actions_.at(name)->setEnabled(state.editing_enabled);
-  for (const char* name :
-       {"actRename", "actMove", "actDelete", "actChangeKind", "actShiftUp", "actShiftDown", "popRename", "popMove",
-        "popDelete", "popChangeKind", "popShiftUp", "popShiftDown", "actAddComment", "popAddComment"}) {
-    if (!state.has_node) actions_.at(name)->setEnabled(false);
+void TMain::ApplyMenuState(const console::archive::MenuState& state) {
+  const console::archive::MenuSetup setup = console::archive::AllMenuSetup(state);
+  for (const auto& [name, item] : kItemOfAction) {
+    QAction* action = actions_.at(name);
+    action->setEnabled(setup.Enabled(item));
+    action->setVisible(setup.Visible(item));
   }
-  const bool delete_comment = state.editing_enabled && state.has_comments;
-  actions_.at("actDelComment")->setEnabled(delete_comment);
-  actions_.at("popDelComment")->setEnabled(delete_comment);
-  for (const char* name : kLaterItems) actions_.at(name)->setEnabled(false);
-  actions_.at("menuCurrentConfig")->setEnabled(state.has_node && state.kind == kKindComputer);
-  actions_.at("popCurrentConfig")->setEnabled(state.is_computer);
-  actions_.at("menuJournals")
-      ->setText(state.kind == console::archive::tree::kKindDepartment ? Rus("Сводные журналы...") : Rus("Журналы ..."));
-  for (const char* name : {"actExpand", "actCollapse", "popExpand", "popCollapse"})
-    actions_.at(name)->setEnabled(state.has_node);
-  actions_.at("actShowBookmarks")->setEnabled(state.bookmark_one_used);
-  for (const char* name : {"actAddBookmark", "popAddBookmark", "actDelBookmark", "popDelBookmark"})
-    actions_.at(name)->setEnabled(state.has_node);
-  auto_save_->setEnabled(state.editing_enabled);
-  if (!state.editing_enabled) auto_save_->setChecked(false);
-  items_->set_editable(state.editing_enabled);
-  comments_->setReadOnly(!state.editing_enabled);
+  actions_.at("menuJournals")->setText(FromCp1251(setup.journals_caption));
+  const bool editing = !state.protected_data;
+  auto_save_->setEnabled(editing);
+  if (!editing) auto_save_->setChecked(false);
+  items_->set_editable(editing);
+  comments_->setReadOnly(!editing);
+  ShowBookmarks();
 }
 
 void TMain::AllMenuSetup() {
@@ -657,7 +736,10 @@ void TMain::MoveClick() { AddToMoveSelection(SelectedNode()); }
 
 void TMain::AddToMoveSelection(NodeHandle node) {
   if (!Usable() || node == kNoNode) return;
-  if (core_.editor().AddToSelection(node) && core_.model().IsAlive(node)) marked_.push_back(node);
+  if (core_.editor().AddToSelection(node) && core_.model().IsAlive(node)) {
+    marked_.push_back(node);
+    core_.bookmarks().AddTemporary(node, core_.settings().values().setup.make_bookmarks);
+  }
   UpdateMoveLook();
 }
 
@@ -672,7 +754,11 @@ void TMain::UpdateMoveLook() {
   if (!Usable()) return;
   const bool moving = core_.editor().InMoveMode();
   for (NodeHandle node : marked_) items_->Repaint(node);
-  if (!moving) marked_.clear();
+  if (!moving) {
+    marked_.clear();
+    // The temporary bookmarks of the picked nodes go with the move mode.
+    core_.bookmarks().EndMove();
+  }
   if (moving) {
     tree_->viewport()->setCursor(Qt::DragMoveCursor);
     const auto& selection = core_.editor().selection();
@@ -757,9 +843,50 @@ void TMain::DelCommentClick() {
 void TMain::CalculatorClick() { dialogs_.ShowCalculator(shared::qt::ToCp1251(actions_.at("actCalculator")->text())); }
 
 // The bookmarks core fills these.
-void TMain::AddBookmarkClick() {}
-void TMain::DelBookmarkClick() {}
-void TMain::ShowBookmarksClick() {}
-void TMain::BookmarkButtonClick(int) {}
+void TMain::AddBookmarkClick() {
+  const NodeHandle node = SelectedNode();
+  if (!Usable() || node == kNoNode) return;
+  core_.bookmarks().AddBookmark(node);
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::DelBookmarkClick() {
+  const NodeHandle node = SelectedNode();
+  if (!Usable() || node == kNoNode) return;
+  core_.bookmarks().DelBookmark(node);
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::ShowBookmarksClick() {
+  if (!Usable()) return;
+  core_.bookmarks().ToggleToolbar();
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::BookmarkButtonClick(int slot) {
+  if (!Usable()) return;
+  const NodeHandle node = core_.bookmarks().GotoBookmark(slot);
+  if (node != kNoNode) SelectNode(node);
+}
+
+void TMain::ShowBookmarks() {
+  if (!Usable()) return;
+  const console::archive::Bookmarks& bookmarks = core_.bookmarks();
+  // As many buttons as the highest used slot (at least two), sharing the width.
+  const int shown = std::max(2, bookmarks.HighestUsedSlot());
+  const std::optional<int> width = console::archive::Bookmarks::ButtonWidth(
+      bookmarks_bar_->width() > 40 ? bookmarks_bar_->width() : this->width(), bookmarks.HighestUsedSlot(), false);
+  for (int slot = 1; slot <= console::archive::Bookmarks::kSlots; ++slot) {
+    QToolButton* button = bookmark_buttons_[static_cast<size_t>(slot - 1)];
+    const console::archive::BookmarkButton look = bookmarks.Button(slot);
+    button->setText(look.enabled ? FromCp1251(look.caption) : QString::number(slot));
+    button->setToolTip(FromCp1251(look.hint));
+    button->setIcon(look.enabled ? icon_(look.kind) : QIcon());
+    button->setEnabled(look.enabled);
+    button->setVisible(slot <= shown);
+    if (width) button->setFixedWidth(std::max(40, *width - 4));
+  }
+  bookmarks_bar_->setVisible(bookmarks.ToolbarVisible());
+}
 
 }  // namespace console::ui

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/archive/console_core.h"
+#include "console/archive/menus.h"
 #include "console/archive/table_search.h"
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/main/tree_item_model.h"
@@ -38,21 +39,12 @@ class TMain : public QMainWindow {
         QWidget* parent = nullptr);
   ~TMain() override;
 
-  // What the enabling of the menu items and buttons depends on.
-  struct MenuState {
-    bool editing_enabled = false;
-    bool has_node = false;
-    int kind = -1;
-    bool is_computer = false;
-    bool has_next = false;  // a node follows the selected one in pre-order
-    bool has_comments = false;
-    bool move_mode = false;
-    bool bookmark_one_used = false;
-    int tab = kArchiveTab;
-  };
-  MenuState CurrentMenuState() const;
-  // Every enabling of menu items, popup items and buttons; nothing else decides them.
-  void ApplyMenuState(const MenuState& state);
+  // What the enabling of the menu items and buttons depends on, and the enabling the
+  // menus core decides from it; nothing else enables them.
+  console::archive::MenuState CurrentMenuState() const;
+  void ApplyMenuState(const console::archive::MenuState& state);
+  // ordla.set hides the program-site and mail items.
+  void set_site_links_visible(bool visible) { site_links_visible_ = visible; }
   // The enabling from the present state, then the multi-user refresh.
   void AllMenuSetup();
 
@@ -78,6 +70,8 @@ class TMain : public QMainWindow {
   void DelBookmarkClick();
   void ShowBookmarksClick();
   void BookmarkButtonClick(int slot);
+  // The "Закладки" toolbar as the bookmarks stand.
+  void ShowBookmarks();
   // Ctrl+click: the node joins the move selection.
   void AddToMoveSelection(NodeHandle node);
   // Double click in move mode.
@@ -146,6 +140,7 @@ class TMain : public QMainWindow {
   std::vector<NodeHandle> marked_;  // drawn as picked for a move
   NodeHandle comments_node_ = console::archive::tree::kNoNode;
   bool showing_comments_ = false;
+  bool site_links_visible_ = true;
   bool activated_ = false;
   bool closed_ = false;
   bool in_selection_change_ = false;
