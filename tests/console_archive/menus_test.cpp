@@ -41,6 +41,7 @@ TEST(Menus, WritableOnlyItemsAreTheProtectedCommandsOfMainMenuAndTreePopup) {
                                                   "Дополнительные данные", "&Сдвинуть ...", "Изменить тип"}));
   MenuState state;
   state.protected_data = true;
+  state.has_node = true;
   const MenuSetup setup = AllMenuSetup(state);
   // The submenus of protected items go with them.
   for (M item : {M::kRename, M::kPopupRename, M::kPopupMove, M::kAddComment, M::kShiftDown, M::kPopupShiftUp,
