@@ -125,6 +125,16 @@ int TakePicture(console::ui::TMain& window, const WindowOptions& options) {
       return kBatchBadArguments;
     }
     window.SelectNode(node);
+  } else {
+    // Without a path the picture shows the first computer of the tree, what an
+    // administrator looks at first.
+    const console::archive::tree::TreeModel& model = window.core().model();
+    for (auto node = model.First(); node != console::archive::tree::kNoNode; node = model.Next(node)) {
+      if (model.IsComputer(node)) {
+        window.SelectNode(node);
+        break;
+      }
+    }
   }
   const console::ui::TMain::Tab tabs[] = {console::ui::TMain::kArchiveTab, console::ui::TMain::kCurrentTab,
                                           console::ui::TMain::kAdditionalTab};

@@ -475,7 +475,8 @@ void TMain::BuildToolbars() {
     button->setText(QString::number(slot));
     button->setEnabled(false);
     connect(button, &QToolButton::clicked, this, [this, slot] { BookmarkButtonClick(slot); });
-    bookmarks_bar_->addWidget(button);
+    // A widget on a tool bar is shown and hidden through its action.
+    bookmark_actions_[static_cast<size_t>(slot - 1)] = bookmarks_bar_->addWidget(button);
     bookmark_buttons_[static_cast<size_t>(slot - 1)] = button;
   }
   // Shown while the first slot holds a bookmark.
@@ -564,6 +565,7 @@ void TMain::closeEvent(QCloseEvent* event) {
 void TMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   SplitWidth();
+  ShowBookmarks();
 }
 
 void TMain::SplitWidth() {
@@ -869,13 +871,20 @@ void TMain::BookmarkButtonClick(int slot) {
   if (node != kNoNode) SelectNode(node);
 }
 
+int TMain::width_of_bar() const {
+  // The handle at the bar's left end takes its share.
+  return std::max(0, width() - style()->pixelMetric(QStyle::PM_ToolBarHandleExtent) -
+                         2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth));
+}
+
 void TMain::ShowBookmarks() {
   if (!Usable()) return;
   const console::archive::Bookmarks& bookmarks = core_.bookmarks();
   // As many buttons as the highest used slot (at least two), sharing the width.
   const int shown = std::max(2, bookmarks.HighestUsedSlot());
-  const std::optional<int> width = console::archive::Bookmarks::ButtonWidth(
-      bookmarks_bar_->width() > 40 ? bookmarks_bar_->width() : this->width(), bookmarks.HighestUsedSlot(), false);
+  // The bar spans the window, also while it is still hidden.
+  const std::optional<int> width =
+      console::archive::Bookmarks::ButtonWidth(width_of_bar(), bookmarks.HighestUsedSlot(), false);
   for (int slot = 1; slot <= console::archive::Bookmarks::kSlots; ++slot) {
     QToolButton* button = bookmark_buttons_[static_cast<size_t>(slot - 1)];
     const console::archive::BookmarkButton look = bookmarks.Button(slot);
@@ -883,7 +892,7 @@ void TMain::ShowBookmarks() {
     button->setToolTip(FromCp1251(look.hint));
     button->setIcon(look.enabled ? icon_(look.kind) : QIcon());
     button->setEnabled(look.enabled);
-    button->setVisible(slot <= shown);
+    bookmark_actions_[static_cast<size_t>(slot - 1)]->setVisible(slot <= shown);
     if (width) button->setFixedWidth(std::max(40, *width - 4));
   }
   bookmarks_bar_->setVisible(bookmarks.ToolbarVisible());

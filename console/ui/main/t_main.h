@@ -88,6 +88,7 @@ class TMain : public QMainWindow {
   NodeHandle NodeByPath(const std::string& path) const;
   void ShowTab(Tab tab);
   TreeItemModel& item_model() { return *items_; }
+  console::archive::ConsoleCore& core() { return core_; }
   QTreeView* tree() const;
   QMenu* popup() const { return popup_; }
   bool activated() const { return activated_; }
@@ -114,6 +115,7 @@ class TMain : public QMainWindow {
   void UpdateMoveLook();
   void OnTreeReset();
   void SplitWidth();
+  int width_of_bar() const;
   bool Usable() const { return !closed_; }
 
   console::archive::ConsoleCore& core_;
@@ -134,6 +136,7 @@ class TMain : public QMainWindow {
   QToolBar* main_bar_ = nullptr;
   QToolBar* bookmarks_bar_ = nullptr;
   std::array<QToolButton*, 5> bookmark_buttons_{};
+  std::array<QAction*, 5> bookmark_actions_{};
   QTimer refresh_timer_;
   std::map<std::string, QAction*> actions_;
 
