@@ -21,6 +21,7 @@
 #include "console/archive/console_core.h"
 #include "console/archive/tables.h"
 #include "shared/text/codepage.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/fleet/fleet_generator.h"
 #include "tests/support/dbfread_view.h"
 #include "tests/support/run_command.h"
@@ -258,6 +259,7 @@ TEST(UpdateInPlace, PackWaitsUntilAQuarterOfTheRowsAreDeleted) {
 namespace {
 
 TEST(UpdateInPlace, KilledKeptReloadLosesNoRowAndNoJournalEntry) {
+  SKIP_WITHOUT_CRASH_POINTS();
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   test_support::fleet::FleetOptions options;
   options.seed = 23;
