@@ -21,6 +21,7 @@
 #include "platform/api/process_lock.h"
 #include "shared/qt/qt_text.h"
 #include "tests/console_ui_main/demo_archive.h"
+#include "tests/support/dbfread_view.h"
 
 namespace ui_test {
 namespace {
@@ -35,8 +36,20 @@ using shared::qt::FromCp1251;
 using test_support::ReadBytes;
 
 // The device table's rows of one MAC (TEXT column, system text).
+// The journal rows of a computer as an independent dBase reader (python3-dbfread) sees
+// them; the console's own reader where it is not installed.
 std::vector<std::string> JournalTexts(const std::string& table, const std::string& mac) {
   std::vector<std::string> texts;
+  if (test_support::HaveDbfread()) {
+    const test_support::DbfreadView view = test_support::ReadWithDbfread(table);
+    const auto found = view.rows.find(mac);
+    if (found == view.rows.end()) return texts;
+    for (const auto& [group, name, text] : found->second) {
+      if (shared::text::Utf8ToCp1251(group).find(console::archive::kConfigLogGroup) != std::string::npos)
+        texts.push_back(shared::text::Utf8ToCp1251(text));
+    }
+    return texts;
+  }
   console::archive::dbf::OpenOptions options;
   options.key_field = "MAC_ADR";
   auto opened = console::archive::dbf::DbfTable::Open(table, options);
