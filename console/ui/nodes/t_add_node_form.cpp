@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "console/ui/common/node_icons.h"
+#include "console/ui/nodes/type_list.h"
 #include "console/ui/common/ui_text.h"
 #include "shared/text/trim.h"
 
@@ -76,18 +77,7 @@ TAddNodeForm::TAddNodeForm(AddNodeHooks hooks, const std::vector<std::string>& e
   node_label_->setFont(bold);
   node_label_->setTextFormat(Qt::PlainText);
 
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("ListView1"));
-  list_->setIconSize(QSize(kSmallIcon, kSmallIcon));
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  for (const auto& type : types_) {
-    auto* item = new QListWidgetItem(NodeIcon(type.kind), FromSystem(type.caption), list_);
-    item->setData(Qt::UserRole, type.kind);
-  }
-  // The whole list in view, up to a few extra kinds.
-  const int rows = std::min<int>(static_cast<int>(types_.size()), 18);
-  list_->setMinimumHeight(list_->sizeHintForRow(0) * rows + 2 * list_->frameWidth() + 2);
-  list_->setMinimumWidth(std::max(150, list_->sizeHintForColumn(0) + 30));
+  list_ = MakeTypeList(this, types_, 150);
   connect(list_, &QListWidget::itemSelectionChanged, this, &TAddNodeForm::ListView1Click);
 
   name_ = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "console/ui/common/node_icons.h"
+#include "console/ui/nodes/type_list.h"
 #include "console/ui/common/ui_text.h"
 
 namespace console::ui {
@@ -24,17 +25,7 @@ TChangeIcon::TChangeIcon(std::vector<console::util::NodeType> types, QWidget* pa
   bold.setBold(true);
   node_label_->setFont(bold);
 
-  list_ = new QListWidget(this);
-  list_->setObjectName(QStringLiteral("ListView1"));
-  list_->setIconSize(QSize(kSmallIcon, kSmallIcon));
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  for (const auto& type : types_) {
-    auto* item = new QListWidgetItem(NodeIcon(type.kind), FromSystem(type.caption), list_);
-    item->setData(Qt::UserRole, type.kind);
-  }
-  const int rows = std::min<int>(static_cast<int>(types_.size()), 18);
-  list_->setMinimumHeight(list_->sizeHintForRow(0) * rows + 2 * list_->frameWidth() + 2);
-  list_->setMinimumWidth(std::max(220, list_->sizeHintForColumn(0) + 30));
+  list_ = MakeTypeList(this, types_, 220);
   connect(list_, &QListWidget::itemDoubleClicked, this, &TChangeIcon::BitBtn1Click);
 
   change_ = new QPushButton(Ru("Сменить"), this);
