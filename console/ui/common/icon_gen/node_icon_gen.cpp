@@ -1,6 +1,7 @@
-// Draws the node-kind icons and the program icon at every size the console shows them
-// and writes them with the resource list that the console links in. The art lives in a
-// 16-unit square; one-unit outlines on half units stay on whole pixels at every scale.
+// Draws the node-kind icons, the program icon and the configuration view's pictures at
+// every size the console shows them and writes them with the resource lists that the
+// console links in. The art lives in a 16-unit square; one-unit outlines on half units
+// stay on whole pixels at every scale.
 //
 // node_icon_gen OUTPUT_FOLDER
 
@@ -16,19 +17,13 @@
 #include <functional>
 #include <vector>
 
+#include "console/ui/common/icon_gen/icon_paint.h"
+
 namespace {
 
-const QColor kInk(45, 45, 55);
-
-void Outline(QPainter& p, const QColor& fill) {
-  p.setPen(QPen(kInk, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-  p.setBrush(fill);
-}
-
-void Fill(QPainter& p, const QColor& fill) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-}
+using icon_gen::Fill;
+using icon_gen::kInk;
+using icon_gen::Outline;
 
 // 1: a department, an office building.
 void Department(QPainter& p) {
@@ -231,7 +226,7 @@ void Program(QPainter& p) {
   p.drawRect(QRectF(8, 11, 3.5, 2));
 }
 
-bool Write(const QString& file, int size, const std::function<void(QPainter&)>& draw) {
+bool Write(const QString& file, int size, const icon_gen::Draw& draw) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
@@ -243,6 +238,11 @@ bool Write(const QString& file, int size, const std::function<void(QPainter&)>& 
   return image.save(file, "PNG");
 }
 
+bool WriteQrc(const QString& file_name, const QString& qrc) {
+  QFile file(file_name);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(qrc.toUtf8()) == qrc.toUtf8().size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,8 +251,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const std::vector<std::function<void(QPainter&)>> kinds = {
-      Department, Employee, Computer, NetworkCard, Monitor, Printer, Scanner, Modem, Hub, Other, Note, Copier, Ups};
+  const std::vector<icon_gen::Draw> kinds = {Department, Employee, Computer, NetworkCard, Monitor, Printer, Scanner,
+                                             Modem,      Hub,      Other,    Note,        Copier,  Ups};
   QString qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/node_icons\">\n");
   bool ok = true;
   for (int size : {16, 32, 64}) {
@@ -268,11 +268,19 @@ int main(int argc, char** argv) {
     qrc += QStringLiteral("    <file>%1</file>\n").arg(name);
   }
   qrc += QStringLiteral("  </qresource>\n</RCC>\n");
-  QFile file(folder + QStringLiteral("/node_icons.qrc"));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    ok = false;
-  else
-    file.write(qrc.toUtf8());
+  ok = WriteQrc(folder + QStringLiteral("/node_icons.qrc"), qrc) && ok;
+
+  const std::vector<icon_gen::Draw> view = icon_gen::ViewIconArt({NetworkCard, Monitor, Printer, Scanner, Modem});
+  QString view_qrc = QStringLiteral("<RCC>\n  <qresource prefix=\"/view_icons\">\n");
+  for (int size : {16, 32, 64}) {
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      const QString name = QStringLiteral("view%1_%2.png").arg(i).arg(size);
+      ok = Write(folder + QLatin1Char('/') + name, size, view[i]) && ok;
+      view_qrc += QStringLiteral("    <file>%1</file>\n").arg(name);
+    }
+  }
+  view_qrc += QStringLiteral("  </qresource>\n</RCC>\n");
+  ok = WriteQrc(folder + QStringLiteral("/view_icons.qrc"), view_qrc) && ok;
   if (!ok) {
     std::fprintf(stderr, "node_icon_gen: cannot write into %s\n", argv[1]);
     return 1;
