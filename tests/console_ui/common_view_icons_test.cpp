@@ -38,6 +38,7 @@ Coverage Measure(const QImage& image) {
 
 TEST(ViewIcons, EveryIconIsDrawnForEachSizeAndDiffers) {
   std::vector<QImage> small;
+  Coverage all;
   for (int icon = 0; icon < kViewIconCount; ++icon) {
     SCOPED_TRACE(icon);
     EXPECT_EQ(ViewIconOf(icon).availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(64, 64)}));
@@ -53,11 +54,15 @@ TEST(ViewIcons, EveryIconIsDrawnForEachSizeAndDiffers) {
     // edges, so most of a picture is solid.
     const Coverage c = Measure(Image(icon, 16));
     EXPECT_LT(c.partial, c.opaque);
+    all.opaque += c.opaque;
+    all.partial += c.partial;
     // A 200 % screen gets the 64-pixel drawing, not a scaled 32-pixel one.
     EXPECT_EQ(Image(icon, 32, 2.0), Image(icon, 64));
     small.push_back(Image(icon, 16));
     for (int other = 0; other < icon; ++other) EXPECT_NE(small[icon], small[other]) << other;
   }
+  // Drawn half a pixel off the grid, the set is a third soft; on it, about a tenth.
+  EXPECT_LT(all.partial * 6, all.opaque) << "partial " << all.partial << " of " << all.opaque;
 }
 
 TEST(ViewIcons, NumbersOutOfRangeShowIconZero) {

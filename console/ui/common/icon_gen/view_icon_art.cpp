@@ -157,12 +157,10 @@ void Keyboard(QPainter& p) {
 
 // 10: a mouse, its body, buttons and cord.
 void Mouse(QPainter& p) {
-  p.setPen(QPen(kInk, 1));
-  p.setBrush(Qt::NoBrush);
-  QPainterPath cord;
-  cord.moveTo(8.5, 5);
-  cord.cubicTo(8.5, 2, 11, 3, 12, 0.5);
-  p.drawPath(cord);
+  Fill(p, kInk);
+  p.drawRect(QRectF(8, 2, 1, 3));
+  p.drawRect(QRectF(9, 1, 3, 1));
+  p.drawRect(QRectF(12, 0, 1, 1));
   Outline(p, QColor(235, 235, 240));
   p.drawRoundedRect(QRectF(3.5, 4.5, 9, 11), 4, 4);
   InkLine(p, QPointF(3.5, 8.5), QPointF(12.5, 8.5));
