@@ -18,7 +18,6 @@ const QColor kFolderBack(225, 170, 50);
 const QColor kBlue(60, 110, 200);
 const QColor kSky(70, 140, 225);
 const QColor kMetal(205, 205, 212);
-const QColor kBoard(40, 150, 80);
 const QColor kGold(230, 180, 40);
 
 void InkLine(QPainter& p, QPointF from, QPointF to, qreal width = 1) {
@@ -259,7 +258,7 @@ void Usb(QPainter& p) {
   p.drawRect(QRectF(6.5, 13.5, 3, 2));
 }
 
-// 19: a device, a chip with its legs.
+// A narrow chip with its legs above and below.
 void Chip(QPainter& p, const QRectF& body) {
   Fill(p, QColor(170, 170, 180));
   for (qreal x = body.left() + 1.5; x < body.right() - 1; x += 2) {
@@ -270,6 +269,7 @@ void Chip(QPainter& p, const QRectF& body) {
   p.drawRect(body);
 }
 
+// 19: a device, a chip with legs on every side.
 void Device(QPainter& p) {
   Fill(p, QColor(170, 170, 180));
   for (int at = 4; at <= 11; at += 2) {
