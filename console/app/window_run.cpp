@@ -16,8 +16,8 @@
 
 #include "console/app/batch.h"
 #include "console/archive/console_core.h"
-#include "console/archive/tables.h"
 #include "console/archive/startup_picture.h"
+#include "console/archive/tables.h"
 #include "console/ui/common/node_icons.h"
 #include "console/ui/common/qt_questions.h"
 #include "console/ui/main/qt_node_dialogs.h"
@@ -219,8 +219,10 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   console::update::TUpdateInf update(core, platform::SystemClock(), questions);
   update.FormCreate();
   update.FormActivate();
-  window.right_pane().set_update([&update](console::archive::tree::NodeHandle node, const std::string& folder,
-                                           shared::Status* status) { return update.UpdateComputer(node, folder, status); });
+  window.right_pane().set_update(
+      [&update](console::archive::tree::NodeHandle node, const std::string& folder, shared::Status* status) {
+        return update.UpdateComputer(node, folder, status);
+      });
   window.set_site_links_visible(picture_settings.SiteLinksVisible());
   dialog_parent = &window;
   boxes.set_parent(&window);

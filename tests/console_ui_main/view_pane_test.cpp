@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -40,7 +41,8 @@ std::vector<QString> Paths(const console::view::ViewTree& tree) {
   std::vector<QString> out;
   for (int i = 0; i < tree.size(); ++i) {
     QString path = FromCp1251(tree[i].text) + QStringLiteral(" #") + QString::number(tree[i].icon);
-    for (int p = tree[i].parent; p >= 0; p = tree[p].parent) path = FromCp1251(tree[p].text) + QStringLiteral(" / ") + path;
+    for (int p = tree[i].parent; p >= 0; p = tree[p].parent)
+      path = FromCp1251(tree[p].text) + QStringLiteral(" / ") + path;
     out.push_back(path);
   }
   std::sort(out.begin(), out.end());
@@ -109,8 +111,10 @@ TEST(ViewPane, ComputerShowsItsPanelsListsGaugesAndConfigurationTree) {
   const struct {
     const char* name;
     console::view::Panel panel;
-  } panels[] = {{"panelOs", console::view::Panel::kOs},   {"panelCpu", console::view::Panel::kCpu},
-                {"panelIp", console::view::Panel::kIp},   {"panelInfo", console::view::Panel::kInfo},
+  } panels[] = {{"panelOs", console::view::Panel::kOs},
+                {"panelCpu", console::view::Panel::kCpu},
+                {"panelIp", console::view::Panel::kIp},
+                {"panelInfo", console::view::Panel::kInfo},
                 {"panelTotalDisk", console::view::Panel::kTotalDisk}};
   for (const auto& p : panels) {
     SCOPED_TRACE(p.name);
@@ -176,6 +180,29 @@ TEST(ViewPane, ComputerShowsItsPanelsListsGaugesAndConfigurationTree) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("PC-01"));
 }
 
+// The warning lines of the archive go into the red-on-yellow box above the tree.
+TEST(ViewPane, AttentionRowsFillTheWarningBox) {
+  DemoArchive demo;
+  WindowRun run(demo);
+  const std::string mac = kOffice[1].mac;
+  ASSERT_TRUE(run.core().tables().device().AppendRow(mac, "Attention", "0", "Memory 512 Mb -> 256 Mb").ok());
+  auto* box = run.Child<QPlainTextEdit>("attentionBox");
+  const struct {
+    std::string mac;
+    bool shown;
+  } cases[] = {{mac, true}, {kOffice[0].mac, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mac);
+    ASSERT_TRUE(run.window().SelectNode(run.Computer(c.mac)));
+    QApplication::processEvents();
+    EXPECT_EQ(box->isVisible(), c.shown);
+    EXPECT_EQ(box->toPlainText().contains(QStringLiteral("Memory 512 Mb -> 256 Mb")), c.shown);
+    if (c.shown) run.Shot("view_attention");
+  }
+  EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0xD0, 0x00, 0x00));
+  EXPECT_EQ(box->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xC0));
+}
+
 TEST(ViewPane, DepartmentShowsItsSummaryAndAnotherKindLeavesThePane) {
   DemoArchive demo;
   WindowRun run(demo);
@@ -221,10 +248,9 @@ TEST(ViewPane, CurrentConfigurationActionsChangeTheCollectedFileAndJournalThem) 
   console::update::TUpdateInf update(run.core(), run.clock(), run.questions());
   update.FormCreate();
   update.FormActivate();
-  run.window().right_pane().set_update(
-      [&update](NodeHandle node, const std::string& folder, shared::Status* status) {
-        return update.UpdateComputer(node, folder, status);
-      });
+  run.window().right_pane().set_update([&update](NodeHandle node, const std::string& folder, shared::Status* status) {
+    return update.UpdateComputer(node, folder, status);
+  });
   run.questions().AnswerContaining(Ru("Удалить"), console::archive::Answer::kYes);
   const std::string mac = kOffice[0].mac;
   const NodeHandle computer = run.Computer(mac);
@@ -272,14 +298,15 @@ TEST(ViewPane, CurrentConfigurationActionsChangeTheCollectedFileAndJournalThem) 
       {"btnAmnesty",
        [&] {
          EXPECT_EQ(read("Config_changes", "0"), "-");
-         EXPECT_TRUE(AnyContains(JournalOf(demo.base() + "device.dbf", mac),
-                                 "Section [Config changes], [Remote Access] & [Post_Accounts] deleted " +
-                                     run.core().current_user()));
+         EXPECT_TRUE(AnyContains(
+             JournalOf(demo.base() + "device.dbf", mac),
+             "Section [Config changes], [Remote Access] & [Post_Accounts] deleted " + run.core().current_user()));
        }},
       {"btnDeleteFile",
        [&] {
          EXPECT_FALSE(std::filesystem::exists(file));
-         EXPECT_TRUE(AnyContains(JournalOf(demo.base() + "device.dbf", mac), Ru(" удален ") + run.core().current_user()));
+         EXPECT_TRUE(
+             AnyContains(JournalOf(demo.base() + "device.dbf", mac), Ru(" удален ") + run.core().current_user()));
          ASSERT_EQ(tree->topLevelItemCount(), 1);
          EXPECT_EQ(tree->topLevelItem(0)->text(0), FromCp1251(Ru("Не найден файл конфигурации !")));
          EXPECT_FALSE(run.Child<QAction>("actDeleteFile")->isEnabled());
@@ -331,6 +358,34 @@ TEST(ViewPane, ExportsGoThroughTheSaveDialogIntoTheChosenFile) {
   const std::string hosts = ReadBytes(out.File("hosts."));
   EXPECT_TRUE(Contains(hosts, "# Local hosts\r\n"));
   EXPECT_TRUE(Contains(hosts, "PC-02\r\n"));
+}
+
+// The real program's pictures of the pane, at 100 % and at 200 %.
+TEST(ViewPane, OrdlaPicturesTheComputerTheDepartmentAndTheCurrentConfiguration) {
+  DemoArchive demo;
+  const std::string computer = "Бухгалтерия\\Иванов П.С.\\Компьютер PC-01";
+  const struct {
+    const char* name;
+    std::string select;
+    const char* tab;
+  } cases[] = {{"ordla_view_computer", computer, "archive"},
+               {"ordla_view_department", "Бухгалтерия", "archive"},
+               {"ordla_view_current", computer, "current"}};
+  for (const char* scale : {"1", "2"}) {
+    for (const auto& c : cases) {
+      const std::string shot = std::string(SCREENSHOT_DIR) + "/" + c.name + (scale[0] == '2' ? "_200" : "") + ".png";
+      SCOPED_TRACE(shot);
+      std::filesystem::remove(shot);
+      const test_support::RunResult run = test_support::RunCommand(
+          "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR=" + std::string(scale) +
+          " LSAN_OPTIONS=suppressions=" + Quote(LSAN_SUPPRESSIONS) + " HOME=" + Quote(demo.data()) + " XDG_DATA_HOME=" +
+          Quote(demo.data() + "share") + " " + Quote(ORDLA_BINARY) + " --home " + Quote(demo.program()) +
+          " --screenshot " + Quote(shot) + " --select " + Quote(c.select) + " --tab " + c.tab + " </dev/null 2>&1");
+      EXPECT_EQ(run.status, 0) << run.output;
+      const QImage picture(QString::fromStdString(shot));
+      EXPECT_EQ(picture.width(), scale[0] == '2' ? 2400 : 1200);
+    }
+  }
 }
 
 }  // namespace

@@ -155,10 +155,10 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
-    MenuItem::kUpdate,        MenuItem::kPlace,         MenuItem::kBulkData,    MenuItem::kSettings,
-    MenuItem::kReferenceBooks, MenuItem::kViewLog,      MenuItem::kPassport,    MenuItem::kAccountCard,
-    MenuItem::kMoveRequest,   MenuItem::kRevision,      MenuItem::kSummaries,   MenuItem::kJournals,
-    MenuItem::kInventoryMenu, MenuItem::kAbout,         MenuItem::kPopupViewLog,
+    MenuItem::kUpdate,         MenuItem::kPlace,    MenuItem::kBulkData,     MenuItem::kSettings,
+    MenuItem::kReferenceBooks, MenuItem::kViewLog,  MenuItem::kPassport,     MenuItem::kAccountCard,
+    MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
+    MenuItem::kInventoryMenu,  MenuItem::kAbout,    MenuItem::kPopupViewLog,
 };
 
 }  // namespace
@@ -284,8 +284,8 @@ void TMain::BuildCentral() {
     page->setObjectName(QLatin1String(names[i]));
     tabs_->addTab(page, Rus(captions[i]));
   }
-  right_pane_ = new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_,
-                              NumberedViewIcon);
+  right_pane_ =
+      new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_, NumberedViewIcon);
   right_pane_->on_changed = [this] { ApplyMenuState(CurrentMenuState()); };
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { AllMenuSetup(); });
   comments_ = new QPlainTextEdit(right);

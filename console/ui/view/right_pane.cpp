@@ -4,11 +4,11 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "shared/qt/qt_text.h"
@@ -116,11 +116,25 @@ void RightPane::BuildArchivePage(QWidget* page) {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(2);
-  static constexpr const char* kNames[console::view::kPanelCount] = {
-      "panelRecordDate", "panelComputerName", "panelUser",    "panelMac",     "panelIp",
-      "panelOs",         "panelBios",         "panelMotherboard", "panelCpu", "panelCpuFrequency",
-      "panelMemory",     "panelTotalDisk",    "panelInventoryNumber", "panelNetworkCard", "panelVideo",
-      "panelMonitor",    "panelHdd",          "panelCdRom",   "panelInfo"};
+  static constexpr const char* kNames[console::view::kPanelCount] = {"panelRecordDate",
+                                                                     "panelComputerName",
+                                                                     "panelUser",
+                                                                     "panelMac",
+                                                                     "panelIp",
+                                                                     "panelOs",
+                                                                     "panelBios",
+                                                                     "panelMotherboard",
+                                                                     "panelCpu",
+                                                                     "panelCpuFrequency",
+                                                                     "panelMemory",
+                                                                     "panelTotalDisk",
+                                                                     "panelInventoryNumber",
+                                                                     "panelNetworkCard",
+                                                                     "panelVideo",
+                                                                     "panelMonitor",
+                                                                     "panelHdd",
+                                                                     "panelCdRom",
+                                                                     "panelInfo"};
   for (int i = 0; i < console::view::kPanelCount; ++i) {
     auto* panel = new QLineEdit(page);
     panel->setObjectName(QLatin1String(kNames[i]));
@@ -249,8 +263,7 @@ void RightPane::BuildCurrentPage(QWidget* page) {
   layout->setSpacing(4);
   folder_ = new QLineEdit(FromCp1251(current_.folder()), page);
   folder_->setObjectName(QStringLiteral("folderEdit"));
-  connect(folder_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { current_.set_folder(ToCp1251(text)); });
+  connect(folder_, &QLineEdit::textEdited, this, [this](const QString& text) { current_.set_folder(ToCp1251(text)); });
   layout->addWidget(folder_);
 
   config_popup_ = new QMenu(page);
@@ -269,21 +282,21 @@ void RightPane::BuildCurrentPage(QWidget* page) {
       {MenuItem::kConfigAmnesty, "cfgAmnesty", "btnAmnesty", "Амнистия ...", &RightPane::AmnestyClick},
       {MenuItem::kConfigDeleteFile, "cfgDeleteFile", "btnDeleteFile", "Удалить файл !", &RightPane::DeleteFileClick},
   };
-  auto* buttons = new QWidget(page);
+  // A tool bar: on a narrow pane the last actions move into its extension menu instead
+  // of widening the window.
+  auto* buttons = new QToolBar(page);
   buttons->setObjectName(QStringLiteral("currentButtons"));
-  auto* row = new QHBoxLayout(buttons);
-  row->setContentsMargins(0, 0, 0, 0);
+  buttons->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  buttons->setMovable(false);
   for (const auto& command : commands) {
     QAction* action = MakeAction(command.action, command.caption, command.handler);
+    // A button's text would lose the caption's trailing dots.
+    action->setIconText(Rus(command.caption));
     config_popup_->addAction(action);
     actions_[command.item] = action;
-    auto* button = new QToolButton(buttons);
-    button->setObjectName(QLatin1String(command.button));
-    button->setDefaultAction(action);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    row->addWidget(button);
+    buttons->addAction(action);
+    buttons->widgetForAction(action)->setObjectName(QLatin1String(command.button));
   }
-  row->addStretch(1);
   layout->addWidget(buttons);
 
   current_tree_ = new QTreeWidget(page);
@@ -356,9 +369,7 @@ void RightPane::StructTreeViewChange(NodeHandle node) {
   if (tabs_->currentIndex() == 0 && attention_->isVisible()) attention_->moveCursor(QTextCursor::End);
 }
 
-void RightPane::ShowSummary(const console::view::ViewTree& summary) {
-  FillTree(summary, node_icon_, true);
-}
+void RightPane::ShowSummary(const console::view::ViewTree& summary) { FillTree(summary, node_icon_, true); }
 
 void RightPane::FillTree(const console::view::ViewTree& tree, const std::function<QIcon(int)>& icon, bool expand) {
   config_tree_->setUpdatesEnabled(false);
@@ -399,9 +410,10 @@ void RightPane::ShowGauge(QProgressBar* bar, const console::view::Gauge& gauge) 
   bar->setToolTip(QString::number(gauge.score));
   const QString colour = ColourOf(gauge.colour);
   bar->setProperty("colour", colour);
-  bar->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #808080; border-radius: 2px; text-align: center; }"
-                                    " QProgressBar::chunk { background: %1; }")
-                         .arg(colour));
+  bar->setStyleSheet(
+      QStringLiteral("QProgressBar { border: 1px solid #808080; border-radius: 2px; text-align: center; }"
+                     " QProgressBar::chunk { background: %1; }")
+          .arg(colour));
 }
 
 void RightPane::ShowComputer(const console::view::ComputerView& view) {
@@ -479,8 +491,7 @@ console::view::ActionContext RightPane::Context() {
 }
 
 void RightPane::Finish(const console::view::ActionOutcome& outcome, bool rebuild) {
-  if (!outcome.status.ok())
-    core_.questions().Show(MessageKind::kError, outcome.status.error().Text());
+  if (!outcome.status.ok()) core_.questions().Show(MessageKind::kError, outcome.status.error().Text());
   if (!outcome.message.empty()) core_.questions().Show(MessageKind::kInformation, outcome.message);
   if (rebuild && outcome.done) {
     const int tab = tabs_->currentIndex();
@@ -524,10 +535,11 @@ void RightPane::ForAdmins(console::view::ExportKind kind) {
     return;
   }
   const console::view::ExportFormat format = console::view::FormatOf(kind);
-  const QString path = save_dialog_ ? save_dialog_(FromCp1251(std::string(format.header)),
-                                                   QString::fromLatin1(format.default_name.data(),
-                                                                       static_cast<qsizetype>(format.default_name.size())))
-                                    : QString();
+  const QString path = save_dialog_
+                           ? save_dialog_(FromCp1251(std::string(format.header)),
+                                          QString::fromLatin1(format.default_name.data(),
+                                                              static_cast<qsizetype>(format.default_name.size())))
+                           : QString();
   if (path.isEmpty()) return;
   const shared::Status saved = console::view::SaveExport(ToCp1251(path), *lines);
   if (!saved.ok()) core_.questions().Show(MessageKind::kError, saved.error().Text());
