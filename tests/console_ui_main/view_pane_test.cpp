@@ -180,6 +180,29 @@ TEST(ViewPane, ComputerShowsItsPanelsListsGaugesAndConfigurationTree) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("PC-01"));
 }
 
+// [Setup] ExpandRightTree and [C_Performance] Show as the pane follows them.
+TEST(ViewPane, SettingsExpandTheTreeAndHideTheEvaluation) {
+  DemoArchive demo;
+  WindowRun run(demo);
+  const struct {
+    bool expand;
+    bool show;
+  } cases[] = {{true, true}, {false, false}, {true, false}};
+  const auto* tree = run.Child<QTreeWidget>("configTree");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.expand) + " " + std::to_string(c.show));
+    run.core().settings().values().setup.expand_right_tree = c.expand;
+    run.core().settings().values().c_performance.show = c.show;
+    run.window().SelectNode(run.Find("Бухгалтерия"));
+    ASSERT_TRUE(run.window().SelectNode(run.Computer(kOffice[0].mac)));
+    QApplication::processEvents();
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->isExpanded(), c.expand);
+    EXPECT_EQ(run.Child<QGroupBox>("evaluationBox")->isVisible(), c.show);
+    EXPECT_TRUE(run.Child<QWidget>("keyPanel")->isVisible());
+  }
+}
+
 // The warning lines of the archive go into the red-on-yellow box above the tree.
 TEST(ViewPane, AttentionRowsFillTheWarningBox) {
   DemoArchive demo;

@@ -98,6 +98,10 @@ RightPane::RightPane(console::archive::ConsoleCore& core, QTabWidget* tabs, QWid
 
 QWidget* RightPane::Window() const { return tabs_->window(); }
 
+RightPane::NodeHandle RightPane::Selected() const {
+  return selected_ != kNoNode && core_.model().IsAlive(selected_) ? selected_ : kNoNode;
+}
+
 QAction* RightPane::MakeAction(const char* name, const char* caption, void (RightPane::*handler)()) {
   auto* action = new QAction(Rus(caption), this);
   action->setObjectName(QLatin1String(name));
@@ -445,7 +449,7 @@ void RightPane::ShowComputer(const console::view::ComputerView& view) {
 
 void RightPane::ShowCurrentConfig(bool force) {
   const auto& model = core_.model();
-  const NodeHandle node = selected_ != kNoNode && model.IsAlive(selected_) ? selected_ : kNoNode;
+  const NodeHandle node = Selected();
   if (!force && node == current_node_ && node != kNoNode) return;
   current_node_ = node;
   const NodeHandle computer = node == kNoNode ? kNoNode : console::view::ComputerNodeOf(model, node);
@@ -495,7 +499,7 @@ void RightPane::Finish(const console::view::ActionOutcome& outcome, bool rebuild
   if (!outcome.message.empty()) core_.questions().Show(MessageKind::kInformation, outcome.message);
   if (rebuild && outcome.done) {
     const int tab = tabs_->currentIndex();
-    StructTreeViewChange(selected_);
+    StructTreeViewChange(Selected());
     tabs_->setCurrentIndex(tab);
   }
   FillCurrentTree();
@@ -510,12 +514,12 @@ void RightPane::RereadClick() {
 void RightPane::UpdateArchiveClick() {
   console::view::ActionContext context = Context();
   current_.set_folder(ToCp1251(folder_->text()));
-  Finish(console::view::UpdateArchive(current_, core_.model(), selected_, context, update_), true);
+  Finish(console::view::UpdateArchive(current_, core_.model(), Selected(), context, update_), true);
 }
 
 void RightPane::InventoryClick() {
   console::view::ActionContext context = Context();
-  Finish(console::view::Inventarize(current_, core_.model(), selected_, context), false);
+  Finish(console::view::Inventarize(current_, core_.model(), Selected(), context), false);
 }
 
 void RightPane::AmnestyClick() {
@@ -525,7 +529,7 @@ void RightPane::AmnestyClick() {
 
 void RightPane::DeleteFileClick() {
   console::view::ActionContext context = Context();
-  Finish(console::view::DeleteCfgFile(current_, core_.model(), selected_, context), false);
+  Finish(console::view::DeleteCfgFile(current_, core_.model(), Selected(), context), false);
 }
 
 void RightPane::ForAdmins(console::view::ExportKind kind) {

@@ -81,7 +81,8 @@ class RightPane : public QObject {
   void FillCurrentTree();
   void Finish(const console::view::ActionOutcome& outcome, bool rebuild);
   console::view::ActionContext Context();
-  NodeHandle Selected() const { return selected_; }
+  // The node shown last while it is still in the tree; a reload of the tree ends it.
+  NodeHandle Selected() const;
   QWidget* Window() const;
 
   console::archive::ConsoleCore& core_;
