@@ -203,12 +203,16 @@ TEST(ViewPane, SettingsExpandTheTreeAndHideTheEvaluation) {
   }
 }
 
-// The warning lines of the archive go into the red-on-yellow box above the tree.
-TEST(ViewPane, AttentionRowsFillTheWarningBox) {
+// The warning lines of the archive go into the red-on-yellow box above the tree; several
+// cards into their list.
+TEST(ViewPane, AttentionRowsFillTheWarningBoxAndSeveralCardsTheirList) {
   DemoArchive demo;
   WindowRun run(demo);
   const std::string mac = kOffice[1].mac;
   ASSERT_TRUE(run.core().tables().device().AppendRow(mac, "Attention", "0", "Memory 512 Mb -> 256 Mb").ok());
+  // Two network cards: their list shows over the panel, on the first card.
+  ASSERT_TRUE(run.core().tables().device().AppendRow(mac, "Current_Config", "0", "Net Intel PRO/100").ok());
+  ASSERT_TRUE(run.core().tables().device().AppendRow(mac, "Current_Config", "1", "Net Realtek 8139").ok());
   auto* box = run.Child<QPlainTextEdit>("attentionBox");
   const struct {
     std::string mac;
@@ -220,7 +224,15 @@ TEST(ViewPane, AttentionRowsFillTheWarningBox) {
     QApplication::processEvents();
     EXPECT_EQ(box->isVisible(), c.shown);
     EXPECT_EQ(box->toPlainText().contains(QStringLiteral("Memory 512 Mb -> 256 Mb")), c.shown);
-    if (c.shown) run.Shot("view_attention");
+    auto* cards = run.Child<QComboBox>("listNetworkCards");
+    EXPECT_EQ(cards->isVisible(), c.shown);
+    EXPECT_EQ(run.Child<QLineEdit>("panelNetworkCard")->isVisible(), !c.shown);
+    if (c.shown) {
+      ASSERT_EQ(cards->count(), 2);
+      EXPECT_EQ(cards->currentIndex(), 0);
+      EXPECT_EQ(run.Child<QLineEdit>("panelNetworkCard")->text(), QStringLiteral("Realtek 8139"));
+      run.Shot("view_attention");
+    }
   }
   EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0xD0, 0x00, 0x00));
   EXPECT_EQ(box->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xC0));
