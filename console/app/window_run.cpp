@@ -16,14 +16,15 @@
 
 #include "console/app/batch.h"
 #include "console/archive/console_core.h"
-#include "console/archive/tables.h"
 #include "console/archive/startup_picture.h"
+#include "console/archive/tables.h"
 #include "console/ui/common/node_icons.h"
 #include "console/ui/common/qt_questions.h"
 #include "console/ui/main/qt_node_dialogs.h"
 #include "console/ui/main/splash_window.h"
 #include "console/ui/main/t_main.h"
 #include "console/ui/main/wait_sleeper.h"
+#include "console/update/update_inf.h"
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
 #include "platform/api/system_clock.h"
@@ -214,6 +215,14 @@ int RunWindow(const WindowOptions& options, int argc, char** argv) {
   console::ui::SetExtraIcons(core.settings().values().add_icons);
   console::ui::TMain window(core, dialogs, [](int kind) { return console::ui::NodeIcon(kind); });
   window.setWindowIcon(console::ui::ProgramIcon());
+  // "Обновить архив !" loads one computer's file as the update dialog loads a folder.
+  console::update::TUpdateInf update(core, platform::SystemClock(), questions);
+  update.FormCreate();
+  update.FormActivate();
+  window.right_pane().set_update(
+      [&update](console::archive::tree::NodeHandle node, const std::string& folder, shared::Status* status) {
+        return update.UpdateComputer(node, folder, status);
+      });
   window.set_site_links_visible(picture_settings.SiteLinksVisible());
   dialog_parent = &window;
   boxes.set_parent(&window);

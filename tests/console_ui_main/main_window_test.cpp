@@ -339,10 +339,12 @@ TEST(MainWindow, FindsInTheStructureTheConfigurationsAndTheAdditionalData) {
     const char* text;
     SearchScope scope;
     NodeHandle expected;
-    int tab;  // -1: the tab stays
+    int tab;
   };
+  // A structure search leaves the tab to the selection: AutoViewSelect shows an
+  // employee's additional data.
   const Case cases[] = {
-      {"иванов", SearchScope::kStructure, employee, -1},
+      {"иванов", SearchScope::kStructure, employee, 2},
       {"PC-02", SearchScope::kConfigurations, run.Computer(kOffice[1].mac), 0},
       {"кабинет 12", SearchScope::kAdditionalData, employee, 2},
   };
@@ -353,7 +355,7 @@ TEST(MainWindow, FindsInTheStructureTheConfigurationsAndTheAdditionalData) {
     run.dialogs().find = console::ui::FindAnswer{Ru(c.text), c.scope, false, true};
     run.Trigger("actFind");
     EXPECT_EQ(run.window().SelectedNode(), c.expected);
-    EXPECT_EQ(tabs->currentIndex(), c.tab < 0 ? 1 : c.tab);
+    EXPECT_EQ(tabs->currentIndex(), c.tab);
   }
   // Going on after the last hit in the additional data finds no other row.
   run.dialogs().find = console::ui::FindAnswer{Ru("кабинет"), SearchScope::kAdditionalData, false, false};

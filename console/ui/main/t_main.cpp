@@ -155,13 +155,10 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
-    MenuItem::kUpdate,          MenuItem::kPlace,          MenuItem::kBulkData,        MenuItem::kSettings,
-    MenuItem::kReread,          MenuItem::kUpdateArchive,  MenuItem::kInventory,       MenuItem::kAmnesty,
-    MenuItem::kDeleteFile,      MenuItem::kReferenceBooks, MenuItem::kViewLog,         MenuItem::kPassport,
-    MenuItem::kAccountCard,     MenuItem::kMoveRequest,    MenuItem::kRevision,        MenuItem::kSummaries,
-    MenuItem::kJournals,        MenuItem::kInventoryMenu,  MenuItem::kForAdmins,       MenuItem::kAbout,
-    MenuItem::kPopupViewLog,    MenuItem::kConfigReread,   MenuItem::kConfigUpdateArchive,
-    MenuItem::kConfigInventory, MenuItem::kConfigAmnesty,  MenuItem::kConfigDeleteFile, MenuItem::kCopy,
+    MenuItem::kUpdate,         MenuItem::kPlace,    MenuItem::kBulkData,     MenuItem::kSettings,
+    MenuItem::kReferenceBooks, MenuItem::kViewLog,  MenuItem::kPassport,     MenuItem::kAccountCard,
+    MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
+    MenuItem::kInventoryMenu,  MenuItem::kAbout,    MenuItem::kPopupViewLog,
 };
 
 }  // namespace
@@ -287,6 +284,9 @@ void TMain::BuildCentral() {
     page->setObjectName(QLatin1String(names[i]));
     tabs_->addTab(page, Rus(captions[i]));
   }
+  right_pane_ =
+      new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_, NumberedViewIcon);
+  right_pane_->on_changed = [this] { ApplyMenuState(CurrentMenuState()); };
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { AllMenuSetup(); });
   comments_ = new QPlainTextEdit(right);
   comments_->setObjectName(QStringLiteral("commentPane"));
@@ -352,11 +352,11 @@ void TMain::BuildMenus() {
   current_config_menu_->setObjectName(QStringLiteral("menuCurrentConfig"));
   actions_["menuCurrentConfig"] = current_config_menu_->menuAction();
   connect(current_config_menu_, &QMenu::aboutToShow, this, [this] { ShowTab(kCurrentTab); });
-  MakeAction(current_config_menu_, "actReread", "Перечитать...", {});
-  MakeAction(current_config_menu_, "actUpdateArchive", "Обновить архив !", {});
-  MakeAction(current_config_menu_, "actInventory", "Инвентаризировать", {});
-  MakeAction(current_config_menu_, "actAmnesty", "Амнистия ...", {});
-  MakeAction(current_config_menu_, "actDeleteFile", "Удалить файл !", {});
+  MakeAction(current_config_menu_, "actReread", "Перечитать...", {}, &TMain::RereadClick);
+  MakeAction(current_config_menu_, "actUpdateArchive", "Обновить архив !", {}, &TMain::UpdateArchiveClick);
+  MakeAction(current_config_menu_, "actInventory", "Инвентаризировать", {}, &TMain::InventoryClick);
+  MakeAction(current_config_menu_, "actAmnesty", "Амнистия ...", {}, &TMain::AmnestyClick);
+  MakeAction(current_config_menu_, "actDeleteFile", "Удалить файл !", {}, &TMain::DeleteFileClick);
   MakeAction(navigation, "actReference", "Справочники", QKeySequence(Qt::Key_F1));
   MakeAction(navigation, "actViewLog", "Просмотреть журнал ...", {});
 
@@ -394,9 +394,19 @@ void TMain::BuildMenus() {
   QMenu* admins = reports->addMenu(Rus("Администратору сети"));
   admins->setObjectName(QStringLiteral("menuAdmins"));
   actions_["menuAdmins"] = admins->menuAction();
-  MakeAction(admins, "actHosts", "Hosts", {});
-  MakeAction(admins, "actMacIp", "MAC and IP-addr", {});
-  MakeAction(admins, "actStaticIp", "Static IP", {});
+  const struct {
+    const char* name;
+    const char* caption;
+    console::view::ExportKind kind;
+  } exports[] = {{"actHosts", "Hosts", console::view::ExportKind::kHosts},
+                 {"actMacIp", "MAC and IP-addr", console::view::ExportKind::kMacIp},
+                 {"actStaticIp", "Static IP", console::view::ExportKind::kStaticIp}};
+  for (const auto& entry : exports) {
+    QAction* action = MakeAction(admins, entry.name, entry.caption, {});
+    connect(action, &QAction::triggered, this, [this, kind = entry.kind] {
+      if (Usable()) right_pane_->ForAdmins(kind);
+    });
+  }
 
   QMenu* help = bar->addMenu(QStringLiteral("&?"));
   help->setObjectName(QStringLiteral("menuHelp"));
@@ -495,6 +505,7 @@ console::archive::MenuState TMain::CurrentMenuState() const {
   state.bookmark_slot1_used = core_.bookmarks().Node(1) != kNoNode;
   state.tp_create = core_.settings().values().setup.tp_create;
   state.site_links_visible = site_links_visible_;
+  state.current_config_shows = right_pane_->current_config_shows();
   state.without_window = kWithoutWindow;
   return state;
 }
@@ -507,6 +518,7 @@ void TMain::ApplyMenuState(const console::archive::MenuState& state) {
     action->setVisible(setup.Visible(item));
   }
   actions_.at("menuJournals")->setText(FromCp1251(setup.journals_caption));
+  right_pane_->ApplyMenuSetup(setup);
   const bool editing = !state.protected_data;
   auto_save_->setEnabled(editing);
   if (!editing) auto_save_->setChecked(false);
@@ -646,8 +658,26 @@ void TMain::OnCurrentChanged(NodeHandle node) {
     SaveAllClick();
   }
   in_selection_change_ = false;
-  ShowNodeInfo(core_.model().IsAlive(node) ? node : SelectedNode());
+  const NodeHandle shown = core_.model().IsAlive(node) ? node : SelectedNode();
+  ShowNodeInfo(shown);
+  right_pane_->StructTreeViewChange(shown);
   ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::RereadClick() {
+  if (Usable()) right_pane_->RereadClick();
+}
+void TMain::UpdateArchiveClick() {
+  if (Usable()) right_pane_->UpdateArchiveClick();
+}
+void TMain::InventoryClick() {
+  if (Usable()) right_pane_->InventoryClick();
+}
+void TMain::AmnestyClick() {
+  if (Usable()) right_pane_->AmnestyClick();
+}
+void TMain::DeleteFileClick() {
+  if (Usable()) right_pane_->DeleteFileClick();
 }
 
 void TMain::ShowNodeInfo(NodeHandle node) {

@@ -22,6 +22,7 @@
 #include "console/archive/table_search.h"
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/main/tree_item_model.h"
+#include "console/ui/view/right_pane.h"
 
 namespace console::ui {
 
@@ -65,6 +66,12 @@ class TMain : public QMainWindow {
   void AddCommentClick();
   void DelCommentClick();
   void CalculatorClick();
+  // The current-configuration tab's actions, carried out by the right pane.
+  void RereadClick();
+  void UpdateArchiveClick();
+  void InventoryClick();
+  void AmnestyClick();
+  void DeleteFileClick();
   // The bookmarks; their rules come with the bookmarks core.
   void AddBookmarkClick();
   void DelBookmarkClick();
@@ -91,6 +98,7 @@ class TMain : public QMainWindow {
   console::archive::ConsoleCore& core() { return core_; }
   QTreeView* tree() const;
   QMenu* popup() const { return popup_; }
+  RightPane& right_pane() { return *right_pane_; }
   bool activated() const { return activated_; }
 
  protected:
@@ -130,6 +138,7 @@ class TMain : public QMainWindow {
   QLabel* protection_label_ = nullptr;
   QCheckBox* auto_save_ = nullptr;
   QTabWidget* tabs_ = nullptr;
+  RightPane* right_pane_ = nullptr;
   QPlainTextEdit* comments_ = nullptr;
   QMenu* popup_ = nullptr;
   QMenu* current_config_menu_ = nullptr;
