@@ -24,6 +24,7 @@
 #include "console/view/configuration_view.h"
 #include "console/view/icons.h"
 #include "shared/qt/qt_text.h"
+#include "console/ui/common/view_icons.h"
 #include "tests/console_ui_main/demo_archive.h"
 #include "tests/support/dbfread_view.h"
 
@@ -92,7 +93,7 @@ TEST(ViewPane, ComputerShowsItsPanelsListsGaugesAndConfigurationTree) {
   std::set<int> drawn;
   run.window().right_pane().set_view_icon([&drawn](int icon) {
     drawn.insert(icon);
-    return console::ui::NumberedViewIcon(icon);
+    return console::ui::ViewIconOf(icon);
   });
   const NodeHandle computer = run.Computer(kOffice[0].mac);
   ASSERT_NE(computer, kNoNode);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "console/archive/menus.h"
+#include "console/ui/common/view_icons.h"
 #include "console/archive/run_state.h"
 #include "console/util/translator.h"
 #include "console/ui/main/wait_sleeper.h"
@@ -285,7 +286,7 @@ void TMain::BuildCentral() {
     tabs_->addTab(page, Rus(captions[i]));
   }
   right_pane_ =
-      new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_, NumberedViewIcon);
+      new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_, ViewIconOf);
   right_pane_->on_changed = [this] { ApplyMenuState(CurrentMenuState()); };
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { AllMenuSetup(); });
   comments_ = new QPlainTextEdit(right);

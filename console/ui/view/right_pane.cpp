@@ -55,27 +55,6 @@ void ShowList(QComboBox* list, QLineEdit* panel, const console::view::DropList& 
 
 }  // namespace
 
-QIcon NumberedViewIcon(int icon) {
-  QIcon out;
-  for (int size : {16, 32}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor::fromHsv((icon * 37) % 360, 120, 220));
-    painter.setPen(QColor(60, 60, 60));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, size - 1.0, size - 1.0), size / 5.0, size / 5.0);
-    QFont font = painter.font();
-    font.setPixelSize(size * 9 / 16);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::number(icon));
-    painter.end();
-    out.addPixmap(pixmap);
-  }
-  return out;
-}
-
 RightPane::RightPane(console::archive::ConsoleCore& core, QTabWidget* tabs, QWidget* archive_page,
                      QWidget* current_page, std::function<QIcon(int)> node_icon, std::function<QIcon(int)> view_icon)
     : QObject(tabs),

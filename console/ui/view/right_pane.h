@@ -117,7 +117,5 @@ class RightPane : public QObject {
   std::map<console::archive::MenuItem, QAction*> actions_;
 };
 
-// Pictures for the configuration view until its own set is drawn: a tile with the number.
-QIcon NumberedViewIcon(int icon);
 
 }  // namespace console::ui
