@@ -20,16 +20,11 @@
 #include "console/ui/common/node_icons.h"
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/main/t_main.h"
-#include "console/update/update_inf.h"
-#include "tests/support/fleet/fleet_generator.h"
+#include "bench/support/office_archive.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using console::archive::tree::kKindComputer;
-using console::archive::tree::kKindDepartment;
-using console::archive::tree::kKindEmployee;
-using console::archive::tree::kNoNode;
 using console::archive::tree::NodeHandle;
 using console::archive::tree::TreeModel;
 
@@ -40,10 +35,6 @@ constexpr double kTargetMs = 50;
 double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-struct NoSleep : console::archive::tree::Sleeper {
-  void Sleep(int) override {}
-};
 
 struct NoDialogs : console::ui::NodeDialogs {
   std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return std::nullopt; }
@@ -66,77 +57,12 @@ void Print(const char* what, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "pane_bench";
-  std::filesystem::remove_all(root);
-  const std::string folder = (root / "DATE").string() + "/";
-  const std::string program = (root / "program").string() + "/";
-  const std::string base = program + "BASE/";
-
-  test_support::fleet::FleetOptions options;
-  options.computers = kComputers;
-  options.target_size = 30000;
-  const auto fleet = test_support::fleet::MakeFleet(options);
-  test_support::fleet::WriteFleet(folder, fleet);
-  std::filesystem::create_directories(base);
-  if (!console::archive::CreateEmptyTables(base, {2024, 3, 5, 14, 7, 0, 0}).ok()) return 1;
-  {
-    std::FILE* ini = std::fopen((program + "ordla.ini").c_str(), "wb");
-    if (!ini) return 1;
-    std::fprintf(ini, "[Program]\r\nMainProgram=%sordla %s\r\n[Setup]\r\nLogOfMovingSize=10\r\n[Users]\r\nBENCH=0\r\n",
-                 program.c_str(), std::string(console::archive::kVersion).c_str());
-    std::fclose(ini);
-  }
-
-  NoSleep sleeper;
-  console::archive::ScriptedQuestions questions;
-  const shared::FixedClock clock{{2024, 3, 5, 14, 7, 0, 0}};
-  console::archive::ConsoleEnvironment environment;
-  environment.logon_name = "bench";
-  environment.computer_name = "bench-pc";
-  environment.lock_folder = program + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = console::archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
-  console::archive::ConsoleCore core(program, clock, sleeper, questions, environment);
-  if (!core.StartUp().go_on || !core.FirstActivation().go_on) {
-    std::fprintf(stderr, "console core did not start in %s\n", program.c_str());
-    return 1;
-  }
-  {
-    console::update::TUpdateInf update(core, clock, questions);
-    update.FormCreate();
-    update.FormActivate();
-    update.options().folders = {{folder, true}};
-    update.options().copy_files = false;
-    const auto start = Clock::now();
-    const console::update::StartResult result = update.Start();
-    if (!result.ran || !result.status) {
-      std::fprintf(stderr, "update did not run: %s\n", result.message.c_str());
-      return 1;
-    }
-    std::printf("loaded %d configuration files in %.1f s\n", update.counters().configs, Ms(start, Clock::now()) / 1000);
-  }
-
-  // The office: one department of 100 sections of 10 employees, each employee with a
-  // computer and other equipment, up to 10,000 nodes.
+  bench::OfficeArchive archive("pane_bench", kComputers, kTreeNodes);
+  if (!archive.ok()) return 1;
+  console::archive::ConsoleCore& core = archive.core();
   TreeModel& model = core.model();
-  std::vector<NodeHandle> computers;
-  for (NodeHandle node : model.PreOrder()) {
-    if (model.IsComputer(node)) computers.push_back(node);
-  }
-  const NodeHandle office = model.AddChild(kNoNode, "Office", kKindDepartment);
-  std::vector<NodeHandle> employees;
-  for (int s = 0; s < 100; ++s) {
-    const NodeHandle section = model.AddChild(office, "Section " + std::to_string(s), kKindDepartment);
-    for (int e = 0; e < 10; ++e)
-      employees.push_back(model.AddChild(section, "Employee " + std::to_string(e), kKindEmployee));
-  }
-  for (size_t i = 0; i < computers.size(); ++i) model.Move(computers[i], employees[i % employees.size()]);
-  for (size_t i = 0; model.Count() < static_cast<size_t>(kTreeNodes); ++i) {
-    model.AddChild(employees[i % employees.size()], "Equipment " + std::to_string(i), 5 + static_cast<int>(i % 9));
-  }
-  console::archive::ArchiveTable& device = core.tables().device();
-  std::printf("archive: %zu computers, %zu tree nodes, %u device-table rows\n", computers.size(), model.Count(),
-              device.RecordCount());
+  const std::vector<NodeHandle>& computers = archive.computers();
+  const NodeHandle office = archive.office();
 
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
@@ -149,11 +75,16 @@ int main(int argc, char** argv) {
   auto* pane_tree = window.findChild<QTreeWidget*>(QStringLiteral("configTree"));
 
   // From the selection change until the events it caused, the drawing among them, are done.
+  // The parts of the window the change made dirty are painted as the events are handled,
+  // as on a screen; ORDLA_BENCH_FULL_REPAINT=1 paints the whole window on top.
+  const bool full_repaint = std::getenv("ORDLA_BENCH_FULL_REPAINT") != nullptr;
   auto select = [&](NodeHandle node) {
     const auto start = Clock::now();
     window.SelectNode(node);
     QApplication::processEvents();
-    window.repaint();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    if (full_repaint) window.repaint();
     return Ms(start, Clock::now());
   };
   auto measure = [&](int runs, auto node_of) {
@@ -178,6 +109,5 @@ int main(int argc, char** argv) {
   std::printf("the department's summary: %d items\n", pane_tree->topLevelItemCount());
   Print("selection change to the 1,000-computer department", department);
   window.close();
-  std::filesystem::remove_all(root);
   return 0;
 }

@@ -254,6 +254,9 @@ void TMain::BuildCentral() {
   tree_->setUniformRowHeights(true);
   // Long texts scroll sideways instead of being cut.
   tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The width follows the rows in view: measuring a thousand rows at every change of a
+  // large tree would cost more than the change itself.
+  tree_->header()->setResizeContentsPrecision(0);
   tree_->header()->setStretchLastSection(false);
   tree_->setModel(items_);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);

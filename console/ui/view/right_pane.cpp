@@ -228,6 +228,9 @@ void RightPane::BuildArchivePage(QWidget* page) {
   config_tree_->setHeaderHidden(true);
   config_tree_->setUniformRowHeights(true);
   config_tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The width follows the rows in view: measuring a thousand rows at every change of a
+  // large tree would cost more than the change itself.
+  config_tree_->header()->setResizeContentsPrecision(0);
   config_tree_->header()->setStretchLastSection(false);
   layout->addWidget(config_tree_, 1);
 
@@ -287,6 +290,9 @@ void RightPane::BuildCurrentPage(QWidget* page) {
   current_tree_->setHeaderHidden(true);
   current_tree_->setUniformRowHeights(true);
   current_tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The width follows the rows in view: measuring a thousand rows at every change of a
+  // large tree would cost more than the change itself.
+  current_tree_->header()->setResizeContentsPrecision(0);
   current_tree_->header()->setStretchLastSection(false);
   current_tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(current_tree_, &QWidget::customContextMenuRequested, this,
@@ -316,7 +322,7 @@ void RightPane::ApplyMenuSetup(const console::archive::MenuSetup& setup) {
   }
 }
 
-void RightPane::ClearArchive() {
+void RightPane::ClearArchive(bool gauges) {
   for (QLineEdit* panel : panels_) {
     panel->clear();
     panel->setToolTip(QString());
@@ -328,8 +334,11 @@ void RightPane::ClearArchive() {
   }
   for (Panel panel : {Panel::kNetworkCard, Panel::kMac, Panel::kHdd, Panel::kCdRom})
     panels_[static_cast<size_t>(panel)]->show();
-  for (QProgressBar* gauge : gauges_) ShowGauge(gauge, {});
-  ShowGauge(overall_, {});
+  // A computer's view sets the gauges itself; clearing them first would restyle them twice.
+  if (gauges) {
+    for (QProgressBar* gauge : gauges_) ShowGauge(gauge, {});
+    ShowGauge(overall_, {});
+  }
   attention_->clear();
   attention_->hide();
   config_tree_->clear();
@@ -343,7 +352,7 @@ void RightPane::StructTreeViewChange(NodeHandle node) {
       console::view::ViewOfNode(core_.model(), node, core_.tables().device(), view_, core_.settings(), shown);
   tabs_->setCurrentIndex(static_cast<int>(pane.pane.tab));
   if (pane.pane.rebuild) {
-    ClearArchive();
+    ClearArchive(!pane.computer);
     key_panel_->setVisible(pane.pane.key_panel);
     evaluation_->setVisible(pane.pane.evaluation);
   }
@@ -378,13 +387,22 @@ void RightPane::FillTree(const console::view::ViewTree& tree, const std::functio
   config_tree_->setUpdatesEnabled(true);
 }
 
+namespace {
+
+// A style sheet costs a restyle of the bar: set only when it changes.
+void SetSheet(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+}  // namespace
+
 void RightPane::ShowGauge(QProgressBar* bar, const console::view::Gauge& gauge) {
   if (gauge.empty()) {
     bar->setValue(bar->minimum());
     bar->setTextVisible(false);
     bar->setToolTip(QString());
     bar->setProperty("colour", QString());
-    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: transparent; }"));
+    SetSheet(bar, QStringLiteral("QProgressBar::chunk { background: transparent; }"));
     return;
   }
   bar->setValue(std::clamp(gauge.position, bar->minimum(), bar->maximum()));
@@ -393,10 +411,9 @@ void RightPane::ShowGauge(QProgressBar* bar, const console::view::Gauge& gauge) 
   bar->setToolTip(QString::number(gauge.score));
   const QString colour = ColourOf(gauge.colour);
   bar->setProperty("colour", colour);
-  bar->setStyleSheet(
-      QStringLiteral("QProgressBar { border: 1px solid #808080; border-radius: 2px; text-align: center; }"
-                     " QProgressBar::chunk { background: %1; }")
-          .arg(colour));
+  SetSheet(bar, QStringLiteral("QProgressBar { border: 1px solid #808080; border-radius: 2px; text-align: center; }"
+                                " QProgressBar::chunk { background: %1; }")
+                     .arg(colour));
 }
 
 void RightPane::ShowComputer(const console::view::ComputerView& view) {

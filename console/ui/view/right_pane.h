@@ -73,7 +73,7 @@ class RightPane : public QObject {
   void BuildArchivePage(QWidget* page);
   void BuildCurrentPage(QWidget* page);
   QAction* MakeAction(const char* name, const char* caption, void (RightPane::*handler)());
-  void ClearArchive();
+  void ClearArchive(bool gauges = true);
   void ShowComputer(const console::view::ComputerView& view);
   void ShowSummary(const console::view::ViewTree& summary);
   void FillTree(const console::view::ViewTree& tree, const std::function<QIcon(int)>& icon, bool expand);
