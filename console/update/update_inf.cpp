@@ -189,6 +189,8 @@ Status TUpdateInf::StartUpdate() {
   protocol_.clear();
   placement_rows_.clear();
   progress_state_ = {};
+  cancel_requested_ = false;
+  cancelled_ = false;
   protocol_.push_back(Ru("Ход обновления данных :"));
   protocol_.push_back(T(4303, "Проверка текущих баз данных..."));
   CheckCurrent();
@@ -197,6 +199,7 @@ Status TUpdateInf::StartUpdate() {
   progress_state_.folders_total = static_cast<int>(
       std::count_if(options_.folders.begin(), options_.folders.end(), [](const UpdateFolder& f) { return f.checked; }));
   for (const UpdateFolder& folder : options_.folders) {
+    if (cancel_requested_) break;
     if (!folder.checked) continue;
     ++counters_.folders;
     ++progress_state_.folders_done;
@@ -230,13 +233,18 @@ Status TUpdateInf::StartUpdate() {
     MoveToTempDir(true, files);
     protocol_.push_back(T(4309, "Добавление новых данных..."));
     status = AddNew(files);
-    protocol_.push_back(T(5154, "Обработано файлов конфигураций : ") + std::to_string(files.size()));
+    protocol_.push_back(T(5154, "Обработано файлов конфигураций : ") + 
+                        std::to_string(cancel_requested_ ? progress_state_.files_done : static_cast<int>(files.size())));
     Report();
     MoveToTempDir(false, files);
     if (!status) break;
   }
+  cancelled_ = cancel_requested_;
   if (!status) {
     protocol_.push_back(status.error().Text());
+  } else if (cancelled_) {
+    protocol_.push_back(Ru("Обновление прервано пользователем"));
+    Log(protocol_.back());
   } else {
     protocol_.push_back(T(4310, "Упаковка базы данных.."));
     // The loaded rows are safe whether or not the pack works; the run goes on to the
@@ -535,6 +543,7 @@ Status TUpdateInf::AddNew(const std::vector<std::string>& files) {
   progress_state_.files_total = static_cast<int>(files.size());
   progress_state_.files_done = 0;
   for (const std::string& name : files) {
+    if (cancel_requested_) break;
     ++counters_.files;
     ++progress_state_.files_done;
     if (!IsPlainName(name)) {

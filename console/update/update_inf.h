@@ -140,6 +140,10 @@ class TUpdateInf {
   const std::string& current_folder() const { return current_folder_; }
   void set_current_folder(std::string folder) { current_folder_ = std::move(folder); }
   void set_progress(ProgressCallback progress) { progress_ = std::move(progress); }
+  // "Отмена" during a run (from the progress callback): the run stops before the next
+  // file, the computers loaded so far stay; no pack and no placement follow.
+  void Cancel() { cancel_requested_ = true; }
+  bool cancelled() const { return cancelled_; }
   std::string UpdateLogPath() const;
 
  private:
@@ -170,6 +174,8 @@ class TUpdateInf {
   UpdateState state_ = UpdateState::kReady;
   std::string current_folder_;
   ProgressCallback progress_;
+  bool cancel_requested_ = false;
+  bool cancelled_ = false;
   UpdateProgress progress_state_;
   std::unique_ptr<MotherboardIdentifier> motherboard_;
   std::unique_ptr<MacVendorList> vendors_;

@@ -519,5 +519,40 @@ TEST(TUpdateInf, ForeignReportIsConvertedByTheRulesOfTheBase) {
   EXPECT_TRUE(platform::FileExists(w.program + "work/ordlatmp.ini"));
 }
 
+TEST(TUpdateInf, CancelStopsBeforeTheNextFileAndKeepsTheLoadedComputers) {
+  World w;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 6; ++i) files.push_back({"f" + std::to_string(i), Config("00A0C912345" + std::to_string(i))});
+  const std::string folder = w.Folder("in", files);
+  w.inf->options().folders = {{folder, true}, {w.Folder("second", {{"g", Config("00A0C9999999")}}), true}};
+  int seen = 0;
+  w.inf->set_progress([&](const UpdateProgress& p) {
+    seen = p.counters.configs;
+    if (p.files_done == 3) w.inf->Cancel();
+  });
+  const StartResult started = w.inf->Start();
+  ASSERT_TRUE(started.ran);
+  ASSERT_TRUE(started.status.ok());
+  EXPECT_TRUE(w.inf->cancelled());
+  EXPECT_EQ(w.inf->counters().configs, 3);
+  EXPECT_EQ(w.inf->counters().folders, 1);
+  EXPECT_EQ(seen, 3);
+  EXPECT_TRUE(w.ProtocolHas(Ru("Обновление прервано пользователем")));
+  int loaded = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::vector<TableRow> rows = w.Rows("00A0C912345" + std::to_string(i));
+    if (rows.empty()) continue;
+    ++loaded;
+    EXPECT_NE(w.Row("Info", "MAC_Addr", "00A0C912345" + std::to_string(i)), nullptr);
+  }
+  EXPECT_EQ(loaded, 3);
+  EXPECT_TRUE(w.Rows("00A0C9999999").empty());
+  // The next run starts afresh and loads the rest.
+  w.inf->set_progress({});
+  ASSERT_TRUE(w.inf->Start().status.ok());
+  EXPECT_FALSE(w.inf->cancelled());
+  EXPECT_FALSE(w.Rows("00A0C9999999").empty());
+}
+
 }  // namespace
 }  // namespace console::update
