@@ -139,7 +139,7 @@ TEST(UpdateDialog, RunShowsItsCountersAndProtocolAndSavesTheChosenFolders) {
   bool bars_seen = false;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (Find<QProgressBar>(form, "ProgressBar2")->isVisible() && Counter(form, 2) != QStringLiteral("0")) {
+    if (!bars_seen && Find<QProgressBar>(form, "ProgressBar2")->isVisible() && Counter(form, 2) == QStringLiteral("2")) {
       bars_seen = true;
       w.Screenshot(form, "update_dialog_running");
     }

@@ -27,6 +27,15 @@ namespace {
 
 QString System(const std::string& cp1251) { return shared::qt::FromCp1251(cp1251); }
 
+// Long paths do not fit the list: the whole one shows as the item's hint.
+QListWidgetItem* FolderItem(QListWidget* list, const QString& path, bool checked) {
+  auto* item = new QListWidgetItem(path, list);
+  item->setToolTip(path);
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  return item;
+}
+
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(Ru(caption), parent);
   button->setObjectName(QLatin1String(name));
@@ -137,9 +146,7 @@ TUpdateInfForm::TUpdateInfForm(archive::ConsoleCore& core, const shared::Clock& 
     ReadControls();
     update_->options().folder_to_add = shared::qt::ToCp1251(folder_edit_->text());
     update_->Button1Click();
-    auto* item = new QListWidgetItem(folder_edit_->text(), folders_);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
+    FolderItem(folders_, folder_edit_->text(), true);
   });
   connect(remove_, &QPushButton::clicked, this, [this] {
     const int row = folders_->currentRow();
@@ -168,11 +175,10 @@ void TUpdateInfForm::FormActivate() {
   const update::UpdateOptions& o = update_->options();
   folders_->clear();
   for (const update::UpdateFolder& folder : o.folders) {
-    auto* item = new QListWidgetItem(System(folder.path), folders_);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(folder.checked ? Qt::Checked : Qt::Unchecked);
+    FolderItem(folders_, System(folder.path), folder.checked);
   }
   folder_edit_->setText(System(o.folder_to_add));
+  folder_edit_->setToolTip(folder_edit_->text());
   purge_->setChecked(o.purge);
   load_changes_->setChecked(o.load_changes);
   trim_->setChecked(o.trim_journal);
