@@ -16,6 +16,7 @@
 #include "console/archive/console_core.h"
 #include "console/archive/questions.h"
 #include "console/archive/tables.h"
+#include "console/archive/users.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/update/t_update_inf.h"
 #include "platform/api/file_system.h"
@@ -222,33 +223,74 @@ TEST(UpdateDialog, CancelHalfwayStopsBetweenFilesAndKeepsEveryLoadedComputer) {
   EXPECT_EQ(intact, loaded);
 }
 
-TEST(PlacementCommand, PlacesTheComputerSavesMoveLogAndShowsIt) {
-  World w;
+struct Placeable {
+  NodeHandle pc;
+  NodeHandle employee;
+};
+
+// A computer in the holding place whose agent values name an employee of the tree.
+Placeable PlaceableComputer(World& w) {
   auto& model = w.core->model();
-  const NodeHandle holding = model.First();
-  const NodeHandle pc = model.AddChild(holding, Ru("Компьютер"), kKindComputer);
-  model.AddChild(pc, "00AA00000001", kKindMac);
+  Placeable made;
+  made.pc = model.AddChild(model.First(), Ru("Компьютер"), kKindComputer);
+  model.AddChild(made.pc, "00AA00000001", kKindMac);
   const NodeHandle dept = model.AddChild(kNoNode, Ru("Бухгалтерия"), kKindDepartment);
-  const NodeHandle target = model.AddChild(dept, Ru("Иванов Иван Иванович"), kKindEmployee);
+  made.employee = model.AddChild(dept, Ru("Иванов Иван Иванович"), kKindEmployee);
   auto& device = w.core->tables().device();
   for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"Param_1", "PC1"}, {"Computer_Name", "pc1"}, {"Param_2", Ru("Иванов")}, {"Param_3", Ru("Иван")},
            {"Param_4", Ru("Иванович")}}) {
-    ASSERT_TRUE(device.AppendRow("00AA00000001", "Info", name, value).ok());
+    EXPECT_TRUE(device.AppendRow("00AA00000001", "Info", name, value).ok());
   }
+  return made;
+}
+
+TEST(PlacementCommand, PlacesTheComputerSavesMoveLogAndShowsIt) {
+  World w;
+  const Placeable made = PlaceableComputer(w);
   ScriptedQuestions questions{Answer::kYes};
   QWidget parent;
   console::update::MoveCommandOutcome outcome;
   TMemoForm* shown = console::ui::PlaceNewComputers(&parent, *w.core, questions, &outcome);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(outcome.pass.placed, 1);
-  EXPECT_EQ(model.Parent(pc), target);
+  EXPECT_EQ(w.core->model().Parent(made.pc), made.employee);
   const std::string log_path = w.program + "work/move.log";
   const auto saved = platform::ReadWholeFile(log_path);
   ASSERT_TRUE(saved.ok()) << log_path;
   EXPECT_NE(saved->find(Ru("Компьютер 00AA00000001 закреплен за Иванов Иван Иванович") + "\r\n"), std::string::npos);
   EXPECT_TRUE(shown->Text().contains(shared::qt::Rus("Распределено компьютеров 1")));
   w.Screenshot(*shown, "placement_protocol");
+}
+
+TEST(ReadOnlyUser, CannotStartAnUpdateNorPlaceComputers) {
+  World w;
+  PlaceableComputer(w);
+  ASSERT_TRUE(w.core->SaveAll().saved);
+  w.core->Close();
+  w.core.reset();
+  const std::string ini = w.program + "ordla.ini";
+  std::string settings = platform::ReadWholeFile(ini).value();
+  const size_t at = settings.find("ADMIN=0");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, 7, "ADMIN=" + std::to_string(console::archive::kReadOnly));
+  ASSERT_TRUE(platform::ReplaceFile(ini, settings).ok());
+  w.Start();
+  auto& model = w.core->model();
+  NodeHandle pc = kNoNode;
+  for (NodeHandle node : model.PreOrder()) {
+    if (model.Kind(node) == kKindComputer) pc = node;
+  }
+  ASSERT_NE(pc, kNoNode);
+  ScriptedQuestions questions{Answer::kYes};
+  TUpdateInfForm form(*w.core, w.clock, questions);
+  form.show();
+  EXPECT_FALSE(Find<QPushButton>(form, "BitBtn1")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(form, "BitBtn4")->isEnabled());
+  EXPECT_EQ(console::ui::PlaceNewComputers(&form, *w.core, questions), nullptr);
+  EXPECT_EQ(model.Parent(pc), model.First());
+  EXPECT_TRUE(questions.AskedTexts().empty());
+  EXPECT_FALSE(platform::FileExists(w.program + "work/move.log"));
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ void TUpdateInfForm::FormActivate() {
   file_bar_->hide();
   cancel_->setText(Ru("Отмена"));
   start_->show();
+  // A user who may not change the data cannot start what writes it.
+  start_->setEnabled(!core_.ProtectData());
   details_button_->hide();
 }
 
@@ -221,9 +223,10 @@ void TUpdateInfForm::ShowCounters(const update::UpdateProgress& progress) {
 void TUpdateInfForm::SetRunning(bool running) {
   running_ = running;
   for (QWidget* w : std::initializer_list<QWidget*>{folders_, folder_edit_, add_, remove_, purge_, load_changes_,
-                                                    trim_, copy_, start_}) {
+                                                    trim_, copy_}) {
     w->setEnabled(!running);
   }
+  start_->setEnabled(!running && !core_.ProtectData());
   keep_->setEnabled(!running && trim_->isChecked());
   work_dir_->setEnabled(!running && copy_->isChecked());
   folder_bar_->setVisible(running);
@@ -282,6 +285,8 @@ void TUpdateInfForm::closeEvent(QCloseEvent* event) {
 
 TMemoForm* PlaceNewComputers(QWidget* parent, archive::ConsoleCore& core, archive::Questions& questions,
                              update::MoveCommandOutcome* outcome) {
+  // Moving nodes changes the tree: not for a user or a run that may not change the data.
+  if (core.ProtectData()) return nullptr;
   update::PlacementRules rules = update::PlacementRules::FromSettings(core.settings().values().new_comp_distrib);
   archive::ArchiveTable& device = core.tables().device();
   const update::DeviceRows rows = [&device](const std::string& mac) { return device.Rows(mac); };

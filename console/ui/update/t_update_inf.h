@@ -75,7 +75,7 @@ class TUpdateInfForm : public QDialog {
 
 // The main menu's "Распределить неучтенные компьютеры": one placement pass over the
 // holding place, its protocol saved as move.log and shown in TMemoForm (returned, owned
-// by `parent`; null when there was nothing to show).
+// by `parent`; null when there was nothing to show). Nothing moves while the data is protected.
 TMemoForm* PlaceNewComputers(QWidget* parent, archive::ConsoleCore& core, archive::Questions& questions,
                              update::MoveCommandOutcome* outcome = nullptr);
 
