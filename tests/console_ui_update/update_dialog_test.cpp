@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,52 +176,63 @@ TEST(UpdateDialog, RunShowsItsCountersAndProtocolAndSavesTheChosenFolders) {
 }
 
 TEST(UpdateDialog, CancelHalfwayStopsBetweenFilesAndKeepsEveryLoadedComputer) {
-  World w;
-  constexpr int kFiles = 10;
-  const std::string folder = w.Folder(kFiles);
-  ScriptedQuestions questions{Answer::kYes};
-  TUpdateInfForm form(*w.core, w.clock, questions);
-  form.show();
-  Find<QLineEdit>(form, "DirectoryEdit1")->setText(shared::qt::FromCp1251(folder));
-  Find<QPushButton>(form, "Button1")->click();
+  struct Case {
+    const char* what;
+    std::function<void(TUpdateInfForm&)> cancel;
+  };
+  const std::vector<Case> cases = {
+      {"Отмена", [](TUpdateInfForm& form) { Find<QPushButton>(form, "BitBtn2")->click(); }},
+      {"the window's close button", [](TUpdateInfForm& form) { form.close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    constexpr int kFiles = 10;
+    const std::string folder = w.Folder(kFiles);
+    ScriptedQuestions questions{Answer::kYes};
+    TUpdateInfForm form(*w.core, w.clock, questions);
+    form.show();
+    Find<QLineEdit>(form, "DirectoryEdit1")->setText(shared::qt::FromCp1251(folder));
+    Find<QPushButton>(form, "Button1")->click();
 
-  // The user's click on "Отмена" once half the files are done; the window hears it
-  // between two files.
-  QTimer user;
-  QObject::connect(&user, &QTimer::timeout, [&] {
-    if (Counter(form, 2).toInt() >= kFiles / 2) {
-      user.stop();
-      Find<QPushButton>(form, "BitBtn2")->click();
+    // The user cancels once half the files are done; the window hears it between two files.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (Counter(form, 2).toInt() >= kFiles / 2) {
+        user.stop();
+        c.cancel(form);
+      }
+    });
+    user.start(0);
+    Find<QPushButton>(form, "BitBtn1")->click();
+    user.stop();
+
+    ASSERT_TRUE(form.update().cancelled());
+    EXPECT_TRUE(form.isVisible());
+    const int loaded = Counter(form, 3).toInt();
+    EXPECT_GE(loaded, kFiles / 2);
+    EXPECT_LT(loaded, kFiles);
+    // No placement question after a cancelled run.
+    EXPECT_TRUE(questions.AskedTexts().empty());
+
+    w.Reopen();
+    int intact = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      SCOPED_TRACE(Mac(i));
+      const std::vector<TableRow> rows = w.core->tables().device().Rows(Mac(i));
+      if (rows.empty()) continue;
+      ++intact;
+      bool has_memory = false;
+      bool has_name = false;
+      for (const TableRow& row : rows) {
+        has_memory |= row.group == "Computer" && row.name == "Memory_in_Mb" && row.text == "512";
+        has_name |= row.group == "Info" && row.name == "Computer_Name" && row.text == "PC" + std::to_string(i);
+      }
+      EXPECT_TRUE(has_memory);
+      EXPECT_TRUE(has_name);
     }
-  });
-  user.start(0);
-  Find<QPushButton>(form, "BitBtn1")->click();
-  user.stop();
-
-  ASSERT_TRUE(form.update().cancelled());
-  const int loaded = Counter(form, 3).toInt();
-  EXPECT_GE(loaded, kFiles / 2);
-  EXPECT_LT(loaded, kFiles);
-  // No placement question after a cancelled run.
-  EXPECT_TRUE(questions.AskedTexts().empty());
-
-  w.Reopen();
-  int intact = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    SCOPED_TRACE(Mac(i));
-    const std::vector<TableRow> rows = w.core->tables().device().Rows(Mac(i));
-    if (rows.empty()) continue;
-    ++intact;
-    bool has_memory = false;
-    bool has_name = false;
-    for (const TableRow& row : rows) {
-      has_memory |= row.group == "Computer" && row.name == "Memory_in_Mb" && row.text == "512";
-      has_name |= row.group == "Info" && row.name == "Computer_Name" && row.text == "PC" + std::to_string(i);
-    }
-    EXPECT_TRUE(has_memory);
-    EXPECT_TRUE(has_name);
+    EXPECT_EQ(intact, loaded);
   }
-  EXPECT_EQ(intact, loaded);
 }
 
 struct Placeable {

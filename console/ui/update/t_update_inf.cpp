@@ -1,7 +1,6 @@
 #include "console/ui/update/t_update_inf.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -271,16 +270,15 @@ void TUpdateInfForm::DetailsClick() {
   details_->open();
 }
 
-void TUpdateInfForm::closeEvent(QCloseEvent* event) {
-  // A close during a run is a cancel: the run ends after its current file.
+void TUpdateInfForm::reject() {
+  // Escape or the window's close button during a run is a cancel: the run ends after its current file.
   if (running_) {
     update_->Cancel();
-    event->ignore();
     return;
   }
   ReadControls();
   update_->StoreFolders();
-  QDialog::closeEvent(event);
+  QDialog::reject();
 }
 
 TMemoForm* PlaceNewComputers(QWidget* parent, archive::ConsoleCore& core, archive::Questions& questions,

@@ -39,8 +39,8 @@ class TUpdateInfForm : public QDialog {
   update::TUpdateInf& update() { return *update_; }
   TMemoForm* details() const { return details_; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+  // Escape and the window's close button: a cancel during a run, else the window closes.
+  void reject() override;
 
  private:
   void FormActivate();
