@@ -33,6 +33,7 @@ using console::archive::tree::NodeHandle;
 using console::archive::tree::SearchScope;
 using console::archive::tree::TreeEditor;
 using shared::qt::FromCp1251;
+using shared::qt::Rus;
 using test_support::ReadBytes;
 
 // The device table's rows of one MAC (TEXT column, system text).
@@ -543,6 +544,33 @@ TEST(MainWindow, BookmarksUpToTheSixthFollowTheToolbarAndStayForTheNextStart) {
               FromCp1251(texts[expected]));
   }
   EXPECT_TRUE(again.Child<QToolBar>("bookmarksToolBar")->isVisible());
+}
+
+TEST(MainWindow, TheUpdateAndThePlacementOpenTheirWindowsForAWritingUserOnly) {
+  for (const std::string access : {"0", "1"}) {
+    SCOPED_TRACE(access);
+    DemoArchive demo(access);
+    WindowRun run(demo);
+    const bool writable = access == "0";
+    EXPECT_EQ(run.Child<QAction>("actUpdate")->isEnabled(), writable);
+    EXPECT_EQ(run.Child<QAction>("actPlace")->isEnabled(), writable);
+    if (!writable) continue;
+    // Each window is closed as soon as it shows.
+    std::vector<QString> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        shown.push_back(modal->windowTitle());
+        modal->close();
+      }
+    });
+    closer.start(50);
+    run.Trigger("actUpdate");
+    run.Trigger("actPlace");
+    closer.stop();
+    ASSERT_GE(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), Rus("Обновление данных"));
+  }
 }
 
 TEST(MainWindow, ASecondConsoleOfTheUserIsRefused) {

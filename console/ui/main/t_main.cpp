@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 
 #include "console/archive/menus.h"
+#include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
+#include "console/ui/update/t_update_inf.h"
+#include "platform/api/system_clock.h"
 #include "console/archive/run_state.h"
 #include "console/util/translator.h"
 #include "console/ui/main/wait_sleeper.h"
@@ -156,7 +159,7 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
-    MenuItem::kUpdate,         MenuItem::kPlace,    MenuItem::kBulkData,     MenuItem::kSettings,
+    MenuItem::kBulkData,       MenuItem::kSettings,
     MenuItem::kReferenceBooks, MenuItem::kViewLog,  MenuItem::kPassport,     MenuItem::kAccountCard,
     MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
     MenuItem::kInventoryMenu,  MenuItem::kAbout,    MenuItem::kPopupViewLog,
@@ -312,8 +315,8 @@ void TMain::BuildMenus() {
   bar->setObjectName(QStringLiteral("mainMenu"));
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("menuFile"));
-  MakeAction(file, "actUpdate", "Обновить данные ....", {});
-  MakeAction(file, "actPlace", "Распределить неучтенные компьютеры", {});
+  MakeAction(file, "actUpdate", "Обновить данные ....", {}, &TMain::UpdateClick);
+  MakeAction(file, "actPlace", "Распределить неучтенные компьютеры", {}, &TMain::PlaceClick);
   MakeAction(file, "actBulkData", "Заполнение дополнительных данных ...", {});
   MakeAction(file, "actSave", "Сохранить ...", QKeySequence(Qt::CTRL | Qt::Key_S), &TMain::SaveAllClick);
   MakeAction(file, "actCalculator", "Калькулятор", {}, &TMain::CalculatorClick);
@@ -879,6 +882,24 @@ void TMain::DelCommentClick() {
 void TMain::CalculatorClick() { dialogs_.ShowCalculator(shared::qt::ToCp1251(actions_.at("actCalculator")->text())); }
 
 // The bookmarks core fills these.
+void TMain::UpdateClick() {
+  if (!Usable() || core_.ProtectData()) return;
+  TUpdateInfForm form(core_, platform::SystemClock(), core_.questions(), this);
+  form.exec();
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::PlaceClick() {
+  if (!Usable() || core_.ProtectData()) return;
+  if (TMemoForm* protocol = PlaceNewComputers(this, core_, core_.questions())) {
+    protocol->setAttribute(Qt::WA_DeleteOnClose);
+    protocol->exec();
+  }
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
+}
+
 void TMain::AddBookmarkClick() {
   const NodeHandle node = SelectedNode();
   if (!Usable() || node == kNoNode) return;

@@ -72,7 +72,11 @@ class TMain : public QMainWindow {
   void InventoryClick();
   void AmnestyClick();
   void DeleteFileClick();
-  // The bookmarks; their rules come with the bookmarks core.
+  // "Обновить данные ....": the update dialog; "Распределить неучтенные компьютеры": the
+  // placement with its protocol.
+  void UpdateClick();
+  void PlaceClick();
+  // The bookmarks.
   void AddBookmarkClick();
   void DelBookmarkClick();
   void ShowBookmarksClick();
