@@ -79,6 +79,8 @@ class ConsoleCore : private tree::TreeHost, private tree::TreeJournal {
 
   // Valid once StartUp got past the single-instance check (started() is true).
   bool started() const { return log_ != nullptr; }
+  // With the trailing separator; the work log and the protocols lie there.
+  const std::string& program_folder() const { return program_folder_; }
   RunState& state() { return state_; }
   const RunState& state() const { return state_; }
   OrdlaSettings& settings() { return *settings_; }

@@ -546,7 +546,7 @@ TEST(MainWindow, BookmarksUpToTheSixthFollowTheToolbarAndStayForTheNextStart) {
   EXPECT_TRUE(again.Child<QToolBar>("bookmarksToolBar")->isVisible());
 }
 
-TEST(MainWindow, TheUpdateAndThePlacementOpenTheirWindowsForAWritingUserOnly) {
+TEST(MainWindow, TheUpdateThePlacementAndTheLogViewerOpenTheirWindows) {
   for (const std::string access : {"0", "1"}) {
     SCOPED_TRACE(access);
     DemoArchive demo(access);
@@ -567,9 +567,12 @@ TEST(MainWindow, TheUpdateAndThePlacementOpenTheirWindowsForAWritingUserOnly) {
     closer.start(50);
     run.Trigger("actUpdate");
     run.Trigger("actPlace");
+    ASSERT_TRUE(run.window().SelectNode(run.Computer(kOffice[0].mac)));
+    run.Trigger("actViewLog");
     closer.stop();
-    ASSERT_GE(shown.size(), 1u);
+    ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown.front(), Rus("Обновление данных"));
+    EXPECT_EQ(shown.back(), Rus("Просмотр журнала работы"));
   }
 }
 

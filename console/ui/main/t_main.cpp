@@ -14,6 +14,7 @@
 #include "console/archive/menus.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
+#include "console/ui/tools/t_find_in_log.h"
 #include "console/ui/update/t_update_inf.h"
 #include "platform/api/system_clock.h"
 #include "console/archive/run_state.h"
@@ -160,9 +161,9 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
     MenuItem::kBulkData,       MenuItem::kSettings,
-    MenuItem::kReferenceBooks, MenuItem::kViewLog,  MenuItem::kPassport,     MenuItem::kAccountCard,
+    MenuItem::kReferenceBooks, MenuItem::kPassport, MenuItem::kAccountCard,
     MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
-    MenuItem::kInventoryMenu,  MenuItem::kAbout,    MenuItem::kPopupViewLog,
+    MenuItem::kInventoryMenu,  MenuItem::kAbout,
 };
 
 }  // namespace
@@ -365,7 +366,7 @@ void TMain::BuildMenus() {
   MakeAction(current_config_menu_, "actAmnesty", "Амнистия ...", {}, &TMain::AmnestyClick);
   MakeAction(current_config_menu_, "actDeleteFile", "Удалить файл !", {}, &TMain::DeleteFileClick);
   MakeAction(navigation, "actReference", "Справочники", QKeySequence(Qt::Key_F1));
-  MakeAction(navigation, "actViewLog", "Просмотреть журнал ...", {});
+  MakeAction(navigation, "actViewLog", "Просмотреть журнал ...", {}, &TMain::ViewLogClick);
 
   QMenu* bookmarks = bar->addMenu(Rus("&Закладки"));
   bookmarks->setObjectName(QStringLiteral("menuBookmarks"));
@@ -455,7 +456,7 @@ void TMain::BuildPopup() {
   popup_->addSeparator();
   QAction* current = MakeAction(popup_, "popCurrentConfig", "Текущая конфигурация ...", {});
   connect(current, &QAction::triggered, this, [this] { ShowTab(kCurrentTab); });
-  MakeAction(popup_, "popViewLog", "Просмотреть журнал ...", {});
+  MakeAction(popup_, "popViewLog", "Просмотреть журнал ...", {}, &TMain::ViewLogClick);
 }
 
 void TMain::BuildToolbars() {
@@ -898,6 +899,15 @@ void TMain::PlaceClick() {
   }
   ShowNodeInfo(SelectedNode());
   ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::ViewLogClick() {
+  if (!Usable()) return;
+  const NodeHandle node = SelectedNode();
+  const auto& model = core_.model();
+  const std::string text = node == kNoNode ? std::string() : model.Text(node);
+  const std::string mac = node != kNoNode && model.IsComputer(node) ? model.ComputerMac(node) : std::string();
+  OpenLogViewer(this, core_.program_folder(), platform::SystemClock(), text, mac);
 }
 
 void TMain::AddBookmarkClick() {

@@ -76,6 +76,8 @@ class TMain : public QMainWindow {
   // placement with its protocol.
   void UpdateClick();
   void PlaceClick();
+  // "Просмотреть журнал ...": the work log searched for the node's text (and a computer's MAC).
+  void ViewLogClick();
   // The bookmarks.
   void AddBookmarkClick();
   void DelBookmarkClick();
