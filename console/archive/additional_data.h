@@ -4,9 +4,16 @@
 // groups, the expansion of journal defaults and the decision how a document field
 // is opened.
 
+#include <array>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/archive/tables.h"
+#include "console/archive/tree/tree_model.h"
+#include "shared/util/result.h"
 
 namespace console::archive {
 
@@ -34,5 +41,41 @@ std::string DocumentName(std::string_view field);
 bool IsExecutableExtension(std::string_view name);
 // `name` is the cleaned name; `exists` and `executable_bit` come from the file.
 DocumentOpen DecideDocumentOpen(std::string_view name, bool exists, bool executable_bit);
+
+// The fifteen fields of a node's main data, in their order, and its document row.
+inline constexpr std::array<std::string_view, 15> kMainFieldNames = {
+    "aModel", "aZavNum", "aPlomba", "aInumber", "aZadachi", "aD1",   "aPrice", "aShop",
+    "aNaklad", "aDend",  "aRoom",   "aRabM",    "aDolgn",   "aPhone", "aFIO"};
+inline constexpr char kMainFileName[] = "File_1";
+
+struct MainField {
+  std::string text;
+  bool own = true;          // own values are written, inherited ones are not
+  tree::NodeHandle from = tree::kNoNode;  // the node an inherited value comes from
+};
+struct MainData {
+  std::array<MainField, kMainFieldNames.size()> fields;
+  std::string file;
+  // Marks the field own, as an edit in the tab does.
+  void Set(size_t field, std::string text) { fields[field] = MainField{std::move(text)}; }
+};
+
+using RowsOfUno = std::function<std::vector<TableRow>(const std::string& uno)>;
+
+// The node's main data: its own "Main" rows, and the employee fields it leaves empty
+// from the nearest ancestor of kind 2 or less that holds them (equipment inherits all
+// five, other nodes only the room and the person responsible).
+MainData LoadMainData(const tree::TreeModel& model, tree::NodeHandle node, const RowsOfUno& rows_of);
+
+// Replaces the node's "Main" rows with the own non-blank fields and the document in
+// one step: the new rows are appended first and the old ones deleted only then, so
+// that a failure on the way leaves the old data (the rows appended so far are taken
+// back) and a crash leaves at worst both generations, of which a load shows the newer.
+shared::Status WriteMainData(ArchiveTable& table, const std::string& uno, const MainData& data);
+
+// The values of the add-node dialog's grid (rows 1 to 15, trimmed, blank cells
+// skipped) written as the new node's main data.
+shared::Status WriteAddNodeValues(ArchiveTable& table, const std::string& uno,
+                                  const std::array<std::string, kMainFieldNames.size()>& grid);
 
 }  // namespace console::archive

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "console/archive/console_core.h"
+#include "platform/api/file_system.h"
+#include "shared/text/codepage.h"
+#include "tests/support/fake_questions.h"
+#include "tests/support/temp_dir.h"
 
 namespace console::archive {
 namespace {
@@ -56,6 +64,129 @@ TEST(AdditionalData, DocumentsOpenAndAnythingRunnableNeedsAQuestion) {
     EXPECT_EQ(DecideDocumentOpen(DocumentName(c.field), c.exists, c.executable_bit), c.expected);
   }
   EXPECT_EQ(DocumentName(" \"a b\".txt "), "a b .txt");
+}
+
+using tree::kNoNode;
+using tree::NodeHandle;
+
+struct NoSleep : tree::Sleeper {
+  void Sleep(int) override {}
+};
+
+// A running console over a fresh archive: a department, an employee in it, a computer
+// under the employee and a monitor under the computer.
+struct Archive {
+  Archive() {
+    std::filesystem::create_directories(program + "BASE");
+    EXPECT_TRUE(CreateEmptyTables(program + "BASE/", kNow).ok());
+    EXPECT_TRUE(platform::ReplaceFile(program + "ordla.ini", "[Program]\r\nMainProgram=" + program + "ordla " +
+                                                                 std::string(kVersion) + "\r\n[Users]\r\nADMIN=0\r\n")
+                    .ok());
+    environment.logon_name = "admin";
+    environment.computer_name = "pc1";
+    environment.lock_folder = program + "lock";
+    environment.executable_path = program + "ordla";
+    environment.defaults = PlatformDefaults{program + "ordla.tmp", program + "DATA"};
+    core.emplace(program, clock, sleeper, questions, environment);
+    EXPECT_TRUE(core->StartUp().go_on);
+    auto& model = core->model();
+    dept = model.AddChild(kNoNode, "Dept", tree::kKindDepartment);
+    employee = model.AddChild(dept, "Ivanov", tree::kKindEmployee);
+    computer = model.AddChild(employee, "PC", tree::kKindComputer);
+    monitor = model.AddChild(computer, "Monitor", tree::kKindOther);
+    for (NodeHandle node : {dept, employee, computer, monitor}) model.NodeUno(node, clock);
+  }
+  std::string Uno(NodeHandle node) { return core->model().Record(node)->UNO; }
+  ArchiveTable& other() { return core->tables().other(); }
+  MainData Load(NodeHandle node) {
+    return LoadMainData(core->model(), node, [this](const std::string& uno) { return other().Rows(uno); });
+  }
+  std::vector<std::string> Stored(NodeHandle node) {
+    std::vector<std::string> out;
+    for (const TableRow& row : other().Rows(Uno(node))) out.push_back(row.group + "|" + row.name + "|" + row.text);
+    return out;
+  }
+
+  static constexpr shared::text::DateTime kNow{2024, 3, 5, 14, 7, 0, 0};
+  test_support::TempDir dir;
+  std::string program = dir.File("program") + "/";
+  shared::FixedClock clock{kNow};
+  NoSleep sleeper;
+  test_support::FakeQuestions questions{false};
+  ConsoleEnvironment environment;
+  std::optional<ConsoleCore> core;
+  NodeHandle dept = kNoNode, employee = kNoNode, computer = kNoNode, monitor = kNoNode;
+};
+
+constexpr size_t kRoom = 10, kRabM = 11, kFio = 14, kModel = 0;
+
+TEST(MainData, InheritedFieldsAreShownWithTheirNodeAndNotStored) {
+  Archive a;
+  MainData employee;
+  employee.Set(kRoom, "305");
+  employee.Set(kFio, "Ivanov I.I.");
+  employee.Set(kRabM, "7");
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.employee), employee).ok());
+
+  MainData monitor = a.Load(a.monitor);  // the computer between them holds nothing
+  EXPECT_EQ(monitor.fields[kRoom].text, "305");
+  EXPECT_FALSE(monitor.fields[kRoom].own);
+  EXPECT_EQ(monitor.fields[kRoom].from, a.employee);
+  EXPECT_EQ(monitor.fields[kRabM].text, "7");
+  // A department only passes on the room and the person responsible.
+  MainData dept_child = a.Load(a.employee);
+  EXPECT_TRUE(dept_child.fields[kRoom].own);
+
+  monitor.Set(kModel, "LG");
+  monitor.file = " \"/docs/m.pdf\" ";
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.monitor), monitor).ok());
+  EXPECT_EQ(a.Stored(a.monitor), (std::vector<std::string>{"Main|aModel|LG", "Main|File_1| \"/docs/m.pdf\""}));
+
+  // Made own, then cleared again: the next load shows the inherited value.
+  monitor.Set(kRoom, "101");
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.monitor), monitor).ok());
+  EXPECT_EQ(a.Load(a.monitor).fields[kRoom].text, "101");
+  monitor.Set(kRoom, "  ");
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.monitor), monitor).ok());
+  const MainData reloaded = a.Load(a.monitor);
+  EXPECT_EQ(reloaded.fields[kRoom].text, "305");
+  EXPECT_FALSE(reloaded.fields[kRoom].own);
+  EXPECT_EQ(reloaded.fields[kModel].text, "LG");
+}
+
+TEST(MainData, DepartmentsPassOnOnlyRoomAndPersonToOtherNodes) {
+  Archive a;
+  MainData dept;
+  dept.Set(kRoom, "1");
+  dept.Set(kRabM, "2");
+  dept.Set(kFio, "Boss");
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.dept), dept).ok());
+  const MainData employee = a.Load(a.employee);
+  EXPECT_EQ(employee.fields[kRoom].text, "1");
+  EXPECT_EQ(employee.fields[kFio].text, "Boss");
+  EXPECT_EQ(employee.fields[kRabM].text, "");
+  EXPECT_EQ(a.Load(a.computer).fields[kRabM].text, "2");
+}
+
+TEST(MainData, AddNodeGridIsTrimmedAndBlankCellsSkipped) {
+  Archive a;
+  std::array<std::string, kMainFieldNames.size()> grid;
+  grid[kModel] = "  Dell  ";
+  grid[kRoom] = " ";
+  grid[kFio] = "Petrov";
+  ASSERT_TRUE(WriteAddNodeValues(a.other(), a.Uno(a.computer), grid).ok());
+  EXPECT_EQ(a.Stored(a.computer), (std::vector<std::string>{"Main|aModel|Dell", "Main|aFIO|Petrov"}));
+}
+
+TEST(MainData, ReadOnlyTableKeepsTheOldRows) {
+  Archive a;
+  MainData data;
+  data.Set(kModel, "Old");
+  ASSERT_TRUE(WriteMainData(a.other(), a.Uno(a.computer), data).ok());
+  a.core->tables().ReopenReadOnly();
+  data.Set(kModel, "New");
+  EXPECT_FALSE(WriteMainData(a.other(), a.Uno(a.computer), data).ok());
+  EXPECT_EQ(a.Stored(a.computer), std::vector<std::string>{"Main|aModel|Old"});
 }
 
 }  // namespace
