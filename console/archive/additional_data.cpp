@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
+#include "shared/text/codepage.h"
 #include "shared/text/trim.h"
 #include "shared/text/upper_case.h"
 
@@ -25,7 +27,8 @@ std::string ExpandJournalDefault(std::string_view text, std::string_view user, s
 }
 
 std::string UniqueJournalGroup(int journal, std::string_view caption, const std::set<std::string>& taken) {
-  std::string group = (std::to_string(journal) + ";" + std::string(caption)).substr(0, kJournalGroupWidth);
+  // The table keeps no trailing blanks, so neither does the group it is looked up by.
+  std::string group(shared::text::Trim((std::to_string(journal) + ";" + std::string(caption)).substr(0, kJournalGroupWidth)));
   if (!taken.contains(group)) return group;
   const size_t head = group.find(';') + 1;
   for (int n = 2;; ++n) {
@@ -150,6 +153,104 @@ shared::Status WriteAddNodeValues(ArchiveTable& table, const std::string& uno,
   MainData data;
   for (size_t i = 0; i < grid.size(); ++i) data.Set(i, std::string(shared::text::Trim(grid[i])));
   return WriteMainData(table, uno, data);
+}
+
+std::vector<Journal> BuildJournals(const Settings& settings) {
+  using shared::text::Ru;
+  std::vector<Journal> journals = {
+      {Ru("Ремонты"), 35,
+       {Ru("Ремонтирующая организация"), Ru("Характер неисправности"), Ru("Стоимость ремонта"),
+        Ru("Дата получения из ремонта")},
+       {}},
+      {Ru("Модернизации"), 36,
+       {Ru("Модернизируемый блок"), Ru("Описание работ по модернизации"), Ru("Стоимость работ"),
+        Ru("Кем проводились работы")},
+       {}}};
+  const auto lookup = [](const std::vector<IniEntry>& entries, const std::string& key,
+                         const std::string& fallback) {
+    for (const IniEntry& entry : entries) {
+      if (entry.key == key) return entry.value;
+    }
+    return fallback;
+  };
+  int j = 0;
+  for (const IniEntry& entry : settings.repair_tree) {
+    Journal journal;
+    journal.name = entry.key;
+    journal.icon = std::atoi(entry.value.c_str());
+    for (int c = 0; c < 4; ++c) {
+      const std::string key = std::to_string(4 * j + c);
+      journal.captions[c] = lookup(settings.repair_tree_edit, key, "Error_7");
+      journal.defaults[c] = lookup(settings.repair_tree_edit_default, key, "");
+    }
+    journals.push_back(std::move(journal));
+    ++j;
+  }
+  return journals;
+}
+
+std::vector<JournalEntry> JournalEntries(const std::vector<TableRow>& rows, int journal_count) {
+  std::vector<JournalEntry> entries;
+  std::set<std::string> seen;
+  for (const TableRow& row : rows) {
+    const std::string group(shared::text::Trim(row.group));
+    if (group == kMainGroup || !seen.insert(group).second) continue;
+    const size_t semicolon = group.find(';', 1);
+    if (semicolon == std::string::npos) continue;
+    int journal = std::atoi(group.substr(0, semicolon).c_str());
+    if (journal < 0 || journal >= journal_count) journal = 0;
+    entries.push_back({journal, group.substr(semicolon + 1, kJournalGroupWidth), group});
+  }
+  return entries;
+}
+
+JournalValues LoadJournalValues(const std::vector<TableRow>& rows, std::string_view group) {
+  JournalValues values;
+  for (const TableRow& row : rows) {
+    if (shared::text::Trim(row.group) != shared::text::Trim(group)) continue;
+    const std::string_view name = shared::text::Trim(row.name);
+    if (name == "File_2") values.file = row.text;
+    for (int c = 0; c < 4; ++c) {
+      if (name == "Edit" + std::to_string(c + 1)) values.fields[c] = row.text;
+    }
+  }
+  return values;
+}
+
+shared::Status WriteJournalEntry(ArchiveTable& table, const std::string& uno, std::string_view old_group,
+                                 std::string_view group, const JournalValues& values) {
+  if (uno.empty()) return shared::Error{"The node has no UNO", ""};
+  const auto belongs = [&](const TableRow& row) {
+    const std::string_view g = shared::text::Trim(row.group);
+    return g == shared::text::Trim(group) || (!old_group.empty() && g == shared::text::Trim(old_group));
+  };
+  std::vector<std::uint32_t> old;
+  for (const TableRow& row : table.Rows(uno)) {
+    if (belongs(row)) old.push_back(row.recno);
+  }
+  for (int c = 0; c <= 4; ++c) {
+    const std::string& text = c < 4 ? values.fields[c] : values.file;
+    if (shared::text::Trim(text).empty()) continue;
+    const std::string name = c < 4 ? "Edit" + std::to_string(c + 1) : "File_2";
+    if (shared::Status appended = table.AppendRow(uno, group, name, text); !appended) {
+      for (const TableRow& row : table.Rows(uno)) {
+        if (belongs(row) && std::find(old.begin(), old.end(), row.recno) == old.end()) (void)table.DeleteRow(row.recno);
+      }
+      return appended;
+    }
+  }
+  for (std::uint32_t recno : old) {
+    if (shared::Status deleted = table.DeleteRow(recno); !deleted) return deleted;
+  }
+  return shared::Status::Ok();
+}
+
+shared::Status ClearOtherTable2(ArchiveTable& table, const std::string& uno, std::string_view group) {
+  for (const TableRow& row : table.Rows(uno)) {
+    if (shared::text::Trim(row.group) != shared::text::Trim(group)) continue;
+    if (shared::Status deleted = table.DeleteRow(row.recno); !deleted) return deleted;
+  }
+  return shared::Status::Ok();
 }
 
 }  // namespace console::archive

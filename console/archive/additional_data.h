@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/archive/settings.h"
 #include "console/archive/tables.h"
 #include "console/archive/tree/tree_model.h"
 #include "shared/util/result.h"
@@ -77,5 +78,39 @@ shared::Status WriteMainData(ArchiveTable& table, const std::string& uno, const 
 // skipped) written as the new node's main data.
 shared::Status WriteAddNodeValues(ArchiveTable& table, const std::string& uno,
                                   const std::array<std::string, kMainFieldNames.size()>& grid);
+
+// The journals: the repairs and upgrades, then the user journals of [RepairTree].
+struct Journal {
+  std::string name;
+  int icon = 0;
+  std::array<std::string, 4> captions;
+  std::array<std::string, 4> defaults;
+};
+std::vector<Journal> BuildJournals(const Settings& settings);
+
+// One entry of a node's journals as stored: its group and where it is shown.
+struct JournalEntry {
+  int journal = 0;
+  std::string caption;
+  std::string group;
+};
+// The entries of the node's rows: every distinct group other than "Main" with ";"
+// after its first character; a number that names no journal shows under the first.
+std::vector<JournalEntry> JournalEntries(const std::vector<TableRow>& rows, int journal_count);
+
+struct JournalValues {
+  std::array<std::string, 4> fields;  // "Edit1" to "Edit4"
+  std::string file;                   // "File_2"
+};
+JournalValues LoadJournalValues(const std::vector<TableRow>& rows, std::string_view group);
+
+// Writes an entry: its non-blank fields under `group`, then removes what the entry kept
+// under `old_group` (its group before a rename) and its older rows. A renamed entry
+// keeps its rows under the old group until this step; a failure takes the appended
+// rows back and leaves the old ones.
+shared::Status WriteJournalEntry(ArchiveTable& table, const std::string& uno, std::string_view old_group,
+                                 std::string_view group, const JournalValues& values);
+// Deletes every row of the entry.
+shared::Status ClearOtherTable2(ArchiveTable& table, const std::string& uno, std::string_view group);
 
 }  // namespace console::archive

@@ -189,5 +189,74 @@ TEST(MainData, ReadOnlyTableKeepsTheOldRows) {
   EXPECT_EQ(a.Stored(a.computer), std::vector<std::string>{"Main|aModel|Old"});
 }
 
+TEST(Journals, UserJournalsFollowTheTwoBuiltInOnes) {
+  Settings settings;
+  settings.repair_tree = {{"Cartridges", "12"}, {"Moves", ""}};
+  settings.repair_tree_edit = {{"0", "Date"}, {"3", "Who"}, {"4", "From"}};
+  settings.repair_tree_edit_default = {{"0", "%DATE% %USER%"}};
+  const std::vector<Journal> journals = BuildJournals(settings);
+  ASSERT_EQ(journals.size(), 4u);
+  EXPECT_EQ(journals[0].name, shared::text::Ru("Ремонты"));
+  EXPECT_EQ(journals[1].icon, 36);
+  EXPECT_EQ(journals[2].icon, 12);
+  EXPECT_EQ(journals[2].captions, (std::array<std::string, 4>{"Date", "Error_7", "Error_7", "Who"}));
+  EXPECT_EQ(journals[2].defaults[0], "%DATE% %USER%");
+  EXPECT_EQ(journals[3].icon, 0);
+  EXPECT_EQ(journals[3].captions[0], "From");
+  EXPECT_EQ(journals[0].defaults, (std::array<std::string, 4>{}));
+}
+
+TEST(Journals, RenamedEntryKeepsItsRowsUntilWrittenAndEntriesNeverShareRows) {
+  Archive a;
+  const std::string uno = a.Uno(a.computer);
+  std::set<std::string> taken;
+  const std::string caption = "N1 , 05.03.2024 power supply";
+  const std::string first = UniqueJournalGroup(0, caption, taken);
+  taken.insert(first);
+  const std::string second = UniqueJournalGroup(0, caption + " again", taken);
+  ASSERT_TRUE(WriteJournalEntry(a.other(), uno, "", first, {{"Service Ltd", "no power", "", "01.04.2024"}, ""}).ok());
+  ASSERT_TRUE(WriteJournalEntry(a.other(), uno, "", second, {{"Other Ltd"}, "/docs/act.pdf"}).ok());
+  MainData main;
+  main.Set(kModel, "Dell");
+  ASSERT_TRUE(WriteMainData(a.other(), uno, main).ok());
+
+  std::vector<JournalEntry> entries = JournalEntries(a.other().Rows(uno), 2);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].caption, "N1 , 05.03.2024 power");
+  EXPECT_NE(entries[0].group, entries[1].group);
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), second).fields[0], "Other Ltd");
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), second).file, "/docs/act.pdf");
+
+  // Renamed in place: the rows stay where they are until the write moves them.
+  const std::string renamed = UniqueJournalGroup(0, "Repair 1", taken);
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), first).fields[1], "no power");
+  JournalValues edited = LoadJournalValues(a.other().Rows(uno), first);
+  edited.fields[2] = "100";
+  ASSERT_TRUE(WriteJournalEntry(a.other(), uno, first, renamed, edited).ok());
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), renamed).fields,
+            (std::array<std::string, 4>{"Service Ltd", "no power", "100", "01.04.2024"}));
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), first).fields, (std::array<std::string, 4>{}));
+  EXPECT_EQ(LoadJournalValues(a.other().Rows(uno), second).fields[0], "Other Ltd");
+
+  // Deleting one entry leaves the other and the main data.
+  ASSERT_TRUE(ClearOtherTable2(a.other(), uno, renamed).ok());
+  entries = JournalEntries(a.other().Rows(uno), 2);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].group, second);
+  EXPECT_EQ(a.Load(a.computer).fields[kModel].text, "Dell");
+}
+
+TEST(Journals, EntryWithoutValuesLeavesNoRowsAndUnknownJournalsShowUnderTheFirst) {
+  Archive a;
+  const std::string uno = a.Uno(a.computer);
+  ASSERT_TRUE(WriteJournalEntry(a.other(), uno, "", "1;N1 , x", {{" ", ""}, " "}).ok());
+  EXPECT_TRUE(a.Stored(a.computer).empty());
+  ASSERT_TRUE(WriteJournalEntry(a.other(), uno, "", "7;N1 , y", {{"v"}, ""}).ok());
+  const std::vector<JournalEntry> entries = JournalEntries(a.other().Rows(uno), 3);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].journal, 0);
+  EXPECT_EQ(entries[0].caption, "N1 , y");
+}
+
 }  // namespace
 }  // namespace console::archive
