@@ -89,6 +89,27 @@ std::vector<TableRow> MainRows(const RowsOfUno& rows_of, const std::string& uno)
 
 }  // namespace
 
+tree::NodeHandle FindNodeByPath(const tree::TreeModel& model, std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  if (path.empty()) return tree::kNoNode;
+  tree::NodeHandle parent = tree::kNoNode;
+  while (true) {
+    const size_t end = path.find('\\');
+    const std::string_view part = path.substr(0, end);
+    tree::NodeHandle found = tree::kNoNode;
+    for (tree::NodeHandle child : model.Children(parent)) {
+      if (model.Text(child) == part) {
+        found = child;
+        break;
+      }
+    }
+    if (found == tree::kNoNode) return tree::kNoNode;
+    parent = found;
+    if (end == std::string_view::npos) return parent;
+    path.remove_prefix(end + 1);
+  }
+}
+
 MainData LoadMainData(const tree::TreeModel& model, tree::NodeHandle node, const RowsOfUno& rows_of) {
   MainData data;
   for (const TableRow& row : MainRows(rows_of, UnoOf(model, node))) {

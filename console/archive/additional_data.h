@@ -43,6 +43,10 @@ bool IsExecutableExtension(std::string_view name);
 // `name` is the cleaned name; `exists` and `executable_bit` come from the file.
 DocumentOpen DecideDocumentOpen(std::string_view name, bool exists, bool executable_bit);
 
+// The node named by its texts joined by "\\" from a top-level node (leading "\\" are
+// skipped); kNoNode when a part names no child.
+tree::NodeHandle FindNodeByPath(const tree::TreeModel& model, std::string_view path);
+
 // The fifteen fields of a node's main data, in their order, and its document row.
 inline constexpr std::array<std::string_view, 15> kMainFieldNames = {
     "aModel", "aZavNum", "aPlomba", "aInumber", "aZadachi", "aD1",   "aPrice", "aShop",
