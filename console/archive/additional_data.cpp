@@ -274,4 +274,32 @@ shared::Status ClearOtherTable2(ArchiveTable& table, const std::string& uno, std
   return shared::Status::Ok();
 }
 
+shared::Status AddWriteClick(PendingAdditional& pending, bool automatic, bool auto_write, bool writable,
+                             const std::string& node_text, const std::string& uno, ArchiveTable& table,
+                             Questions& questions, const std::function<void(const std::string&)>& log) {
+  using shared::text::Ru;
+  if (!pending.Any()) return shared::Status::Ok();
+  if (!writable) return shared::Error{"The archive may not be changed", node_text};
+  if (automatic && !auto_write &&
+      questions.Ask(Ru("Записать изменения\r\nдополнительной информации ?"), kYesNo) != Answer::kYes) {
+    pending = PendingAdditional{};
+    return shared::Status::Ok();
+  }
+  if (pending.main_changed) {
+    log(Ru("Изменение доп.данных для ") + node_text);
+    if (shared::Status written = WriteMainData(table, uno, pending.main); !written) return written;
+    pending.main_changed = false;
+  }
+  if (pending.entry) {
+    log(Ru("Изменение журналов для ") + node_text);
+    const PendingAdditional::Entry& entry = *pending.entry;
+    if (shared::Status written = WriteJournalEntry(table, uno, entry.old_group, entry.group, entry.values);
+        !written) {
+      return written;
+    }
+    pending.entry.reset();
+  }
+  return shared::Status::Ok();
+}
+
 }  // namespace console::archive

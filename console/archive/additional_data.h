@@ -6,11 +6,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/archive/questions.h"
 #include "console/archive/settings.h"
 #include "console/archive/tables.h"
 #include "console/archive/tree/tree_model.h"
@@ -116,5 +118,25 @@ shared::Status WriteJournalEntry(ArchiveTable& table, const std::string& uno, st
                                  std::string_view group, const JournalValues& values);
 // Deletes every row of the entry.
 shared::Status ClearOtherTable2(ArchiveTable& table, const std::string& uno, std::string_view group);
+
+// What the tab holds unwritten for its node.
+struct PendingAdditional {
+  bool main_changed = false;
+  MainData main;
+  struct Entry {
+    std::string old_group;  // the group its rows are stored under, empty for a new entry
+    std::string group;      // the group of its caption now
+    JournalValues values;
+  };
+  std::optional<Entry> entry;
+  bool Any() const { return main_changed || entry.has_value(); }
+};
+
+// The write step of the tab. An automatic call (before the tab's content is replaced)
+// without auto-writing asks first; "no" drops the changes. A write that fails keeps
+// them pending and reports the failure; written or dropped, nothing stays pending.
+shared::Status AddWriteClick(PendingAdditional& pending, bool automatic, bool auto_write, bool writable,
+                             const std::string& node_text, const std::string& uno, ArchiveTable& table,
+                             Questions& questions, const std::function<void(const std::string&)>& log);
 
 }  // namespace console::archive

@@ -258,5 +258,45 @@ TEST(Journals, EntryWithoutValuesLeavesNoRowsAndUnknownJournalsShowUnderTheFirst
   EXPECT_EQ(entries[0].caption, "N1 , y");
 }
 
+TEST(AddWriteClick, AsksBeforeAnAutomaticWriteAndKeepsWhatFailed) {
+  struct Case {
+    const char* name;
+    bool automatic;
+    bool auto_write;
+    bool writable;
+    Answer answer;
+    bool expect_ok;
+    std::vector<std::string> stored;
+    size_t asked;
+    bool still_pending;
+  };
+  const std::vector<std::string> written = {"Main|aModel|Dell", "0;N1|Edit1|fixed"};
+  const Case cases[] = {
+      {"button", false, false, true, Answer::kNo, true, written, 0, false},
+      {"automatic, auto-write", true, true, true, Answer::kNo, true, written, 0, false},
+      {"automatic, yes", true, false, true, Answer::kYes, true, written, 1, false},
+      {"automatic, no", true, false, true, Answer::kNo, true, {}, 1, false},
+      {"protected", false, false, false, Answer::kYes, false, {}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Archive a;
+    PendingAdditional pending;
+    pending.main_changed = true;
+    pending.main.Set(kModel, "Dell");
+    pending.entry = PendingAdditional::Entry{"", "0;N1", {{"fixed"}, ""}};
+    ScriptedQuestions questions(c.answer);
+    std::vector<std::string> logged;
+    const shared::Status status =
+        AddWriteClick(pending, c.automatic, c.auto_write, c.writable, "PC", a.Uno(a.computer), a.other(), questions,
+                      [&logged](const std::string& line) { logged.push_back(line); });
+    EXPECT_EQ(status.ok(), c.expect_ok);
+    EXPECT_EQ(a.Stored(a.computer), c.stored);
+    EXPECT_EQ(questions.asked().size(), c.asked);
+    EXPECT_EQ(pending.Any(), c.still_pending);
+    EXPECT_EQ(logged.size(), c.stored.empty() ? 0u : 2u);
+  }
+}
+
 }  // namespace
 }  // namespace console::archive
