@@ -274,6 +274,24 @@ shared::Status ClearOtherTable2(ArchiveTable& table, const std::string& uno, std
   return shared::Status::Ok();
 }
 
+PendingAdditional::Entry NewJournalEntry(int journal_index, const Journal& journal, int entries_before,
+                                         std::string_view date, std::string_view user,
+                                         const std::set<std::string>& taken, std::string* caption) {
+  const std::string text = "N" + std::to_string(entries_before + 1) + " , " + std::string(date);
+  PendingAdditional::Entry entry;
+  entry.group = UniqueJournalGroup(journal_index, text, taken);
+  for (size_t c = 0; c < entry.values.fields.size(); ++c) {
+    entry.values.fields[c] = ExpandJournalDefault(journal.defaults[c], user, date);
+  }
+  if (caption) *caption = text;
+  return entry;
+}
+
+std::string ReplaceQuestion(std::string_view caption, std::string_view value) {
+  std::string question = caption.empty() ? std::string() : std::string(caption) + " : ";
+  return question + shared::text::Ru("Заменить\r\nна ") + std::string(value) + " ?";
+}
+
 shared::Status AddWriteClick(PendingAdditional& pending, bool automatic, bool auto_write, bool writable,
                              const std::string& node_text, const std::string& uno, ArchiveTable& table,
                              Questions& questions, const std::function<void(const std::string&)>& log) {

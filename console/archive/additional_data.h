@@ -132,6 +132,17 @@ struct PendingAdditional {
   bool Any() const { return main_changed || entry.has_value(); }
 };
 
+// A new entry of the journal: captioned "N" + its number among the journal's entries
+// + " , " + the date, its four fields the journal's defaults expanded; its group is
+// kept apart from the node's groups in use.
+PendingAdditional::Entry NewJournalEntry(int journal_index, const Journal& journal, int entries_before,
+                                         std::string_view date, std::string_view user,
+                                         const std::set<std::string>& taken, std::string* caption);
+
+// The question before a reference-book value replaces a field's text; `caption` is the
+// field's caption, empty for fields without one.
+std::string ReplaceQuestion(std::string_view caption, std::string_view value);
+
 // The write step of the tab. An automatic call (before the tab's content is replaced)
 // without auto-writing asks first; "no" drops the changes. A write that fails keeps
 // them pending and reports the failure; written or dropped, nothing stays pending.

@@ -298,5 +298,18 @@ TEST(AddWriteClick, AsksBeforeAnAutomaticWriteAndKeepsWhatFailed) {
   }
 }
 
+TEST(Journals, NewEntryIsNumberedDatedAndFilledWithExpandedDefaults) {
+  Journal journal{"Moves", 3, {"A", "B", "C", "D"}, {"%DATE% %USER%", "", "by %USER%", "x"}};
+  std::string caption;
+  const PendingAdditional::Entry entry =
+      NewJournalEntry(2, journal, 1, "05.03.2024", "ivanov", {"2;N2 , 05.03.2024"}, &caption);
+  EXPECT_EQ(caption, "N2 , 05.03.2024");
+  EXPECT_EQ(entry.group, "2;N2 , 05.03.2024~2");
+  EXPECT_TRUE(entry.old_group.empty());
+  EXPECT_EQ(entry.values.fields, (std::array<std::string, 4>{"05.03.2024 ivanov", "", "by ivanov", "x"}));
+  EXPECT_EQ(ReplaceQuestion(shared::text::Ru("Модель"), "Dell"), shared::text::Ru("Модель : Заменить\r\nна Dell ?"));
+  EXPECT_EQ(ReplaceQuestion("", "Dell"), shared::text::Ru("Заменить\r\nна Dell ?"));
+}
+
 }  // namespace
 }  // namespace console::archive
