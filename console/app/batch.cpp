@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "console/archive/additional_data.h"
 #include "console/archive/tree/tree_changes.h"
 #include "console/update/additional_import.h"
 #include "console/update/inventory.h"
@@ -23,6 +24,7 @@
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
+#include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 
 namespace console::app {
@@ -51,6 +53,9 @@ constexpr Command kCommands[] = {
      "computers"},
     {"inventory-write", "inventory-write FOLDER...",
      "writes the computers' tree texts as their inventory numbers into the configuration files"},
+    {"additional", "additional get PATH | additional set PATH FIELD=VALUE...",
+     "prints a node's own and inherited fields and its journal entries, or writes its own fields (PATH: the "
+     "node texts joined by \\ from a top-level node; an empty VALUE clears the field)"},
     {"export", "export hosts|mac-ip|static-ip --out FILE",
      "writes the network administrator's list of hosts, of MAC and IP addresses or of static IP addresses"},
 };
@@ -217,6 +222,17 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
     for (const auto& [name, kind] : kExportKinds) kind_known = kind_known || name == parsed.positional.front();
     if (!kind_known) return "export: unknown list " + parsed.positional.front() + " (hosts, mac-ip, static-ip)";
     if (!parsed.out) return "export needs --out FILE";
+    return {};
+  }
+  if (parsed.command == "additional") {
+    const std::string_view verb = parsed.positional.empty() ? std::string_view() : parsed.positional.front();
+    if (verb != "get" && verb != "set") return "additional needs get or set";
+    if (parsed.positional.size() < 2) return "additional " + std::string(verb) + " needs a PATH";
+    if (verb == "get" && parsed.positional.size() != 2) return "additional get takes only a PATH";
+    if (verb == "set" && parsed.positional.size() < 3) return "additional set needs at least one FIELD=VALUE";
+    for (size_t i = 2; i < parsed.positional.size(); ++i) {
+      if (parsed.positional[i].find('=') == std::string::npos) return "not FIELD=VALUE: " + parsed.positional[i];
+    }
     return {};
   }
   if (is_update || parsed.command == "inventory-write") {
@@ -390,6 +406,69 @@ int RunInventoryWrite(const Parsed& parsed, archive::ConsoleCore& core, const sh
   if (!run.status) {
     err << Cp1251ToUtf8(run.status.error().Text()) << "\n";
     return kBatchFailure;
+  }
+  return kBatchSuccess;
+}
+
+int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, std::ostream& out,
+                  std::ostream& err) {
+  auto& model = core.model();
+  const std::string path = Ru(parsed.positional[1]);
+  const archive::tree::NodeHandle node = archive::FindNodeByPath(model, path);
+  if (node == archive::tree::kNoNode) {
+    err << "ordla --batch additional: no node " << parsed.positional[1] << "\n";
+    return kBatchFailure;
+  }
+  archive::ArchiveTable& table = core.tables().other();
+  const auto rows_of = [&table](const std::string& uno) { return table.Rows(uno); };
+  archive::MainData data = archive::LoadMainData(model, node, rows_of);
+  if (parsed.positional.front() == "set") {
+    for (size_t i = 2; i < parsed.positional.size(); ++i) {
+      const std::string& assignment = parsed.positional[i];
+      const size_t equals = assignment.find('=');
+      const std::string_view name = std::string_view(assignment).substr(0, equals);
+      const std::string value = Ru(assignment.substr(equals + 1));
+      const auto field = std::find(archive::kMainFieldNames.begin(), archive::kMainFieldNames.end(), name);
+      if (name == archive::kMainFileName) {
+        data.file = value;
+      } else if (field != archive::kMainFieldNames.end()) {
+        data.Set(static_cast<size_t>(field - archive::kMainFieldNames.begin()), value);
+      } else {
+        err << "ordla --batch additional: unknown field " << name << "\n";
+        return kBatchFailure;
+      }
+    }
+    const std::string uno = model.NodeUno(node, clock);
+    if (const shared::Status written = archive::WriteMainData(table, uno, data); !written) {
+      err << "ordla --batch additional: " << Cp1251ToUtf8(written.error().Text()) << "\n";
+      return kBatchFailure;
+    }
+    out << "written: " << parsed.positional[1] << "\n";
+    return kBatchSuccess;
+  }
+  for (size_t i = 0; i < archive::kMainFieldNames.size(); ++i) {
+    const archive::MainField& field = data.fields[i];
+    if (field.text.empty()) continue;
+    out << archive::kMainFieldNames[i] << "=" << Cp1251ToUtf8(shared::text::OneLine(field.text));
+    if (!field.own) out << " (inherited from " << Cp1251ToUtf8(shared::text::OneLine(model.Text(field.from))) << ")";
+    out << "\n";
+  }
+  if (!data.file.empty()) out << archive::kMainFileName << "=" << Cp1251ToUtf8(shared::text::OneLine(data.file)) << "\n";
+  const archive::tree::TNodeRec* record = model.Record(node);
+  if (record == nullptr || record->UNO.empty()) return kBatchSuccess;
+  const std::vector<archive::TableRow> rows = table.Rows(record->UNO);
+  const std::vector<archive::Journal> journals = archive::BuildJournals(core.settings().values());
+  for (const archive::JournalEntry& entry : archive::JournalEntries(rows, static_cast<int>(journals.size()))) {
+    const archive::JournalValues values = archive::LoadJournalValues(rows, entry.group);
+    out << "journal " << Cp1251ToUtf8(journals[entry.journal].name) << ": " << Cp1251ToUtf8(entry.caption);
+    for (size_t c = 0; c < values.fields.size(); ++c) {
+      if (!values.fields[c].empty()) {
+        out << " | " << Cp1251ToUtf8(journals[entry.journal].captions[c]) << "="
+            << Cp1251ToUtf8(shared::text::OneLine(values.fields[c]));
+      }
+    }
+    if (!values.file.empty()) out << " | File_2=" << Cp1251ToUtf8(shared::text::OneLine(values.file));
+    out << "\n";
   }
   return kBatchSuccess;
 }
@@ -575,7 +654,8 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   int result = kBatchSuccess;
   const archive::CoreOutcome activated = core.FirstActivation();
   PrintLines(out, activated.messages);
-  const bool changing = parsed.command != "log" && parsed.command != "inventory-test" && parsed.command != "export";
+  const bool changing = parsed.command != "log" && parsed.command != "inventory-test" && parsed.command != "export" &&
+                        !(parsed.command == "additional" && parsed.positional.front() == "get");
   if (!activated.go_on) {
     result = kBatchFailure;
   } else if (changing && core.ProtectData()) {
@@ -591,6 +671,8 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     result = RunPlace(core, questions, out, err);
   } else if (parsed.command == "inventory-write") {
     result = RunInventoryWrite(parsed, core, clock, home, out, err);
+  } else if (parsed.command == "additional") {
+    result = RunAdditional(parsed, core, clock, out, err);
   } else if (parsed.command == "export") {
     result = RunExport(parsed, core, out, err);
   } else if (parsed.command == "update") {

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "console/archive/console_core.h"
 #include "console/archive/tables.h"
 #include "console/update/additional_import.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
+#include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
 
 namespace console::app {
@@ -384,6 +386,69 @@ TEST(RunBatch, CreateBaseFindsARelativeBaseInTheProgramFolder) {
   ASSERT_EQ(folder.Run({"create-base"}), kBatchSuccess) << folder.err.str();
   EXPECT_TRUE(platform::FileExists(folder.program + "DATA/" + archive::kDeviceTableFile));
   EXPECT_TRUE(platform::FileExists(folder.program + "DATA/" + archive::kOtherTableFile));
+}
+
+struct NoSleep : archive::tree::Sleeper {
+  void Sleep(int) override {}
+};
+
+// The tree "Отдел\Иванов\PC" saved by a console run over the folder.
+void SaveEmployeeWithComputer(BatchFolder& folder) {
+  NoSleep sleeper;
+  test_support::FakeQuestions questions(true);
+  archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
+  ASSERT_TRUE(core.StartUp().go_on);
+  ASSERT_TRUE(core.FirstActivation().go_on);
+  auto& model = core.model();
+  const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
+  const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
+  model.AddChild(employee, "PC", archive::tree::kKindComputer);
+  core.state().tree_changed = true;
+  EXPECT_FALSE(core.Close().failed);
+}
+
+TEST(RunBatch, AdditionalSetWritesOwnFieldsAndGetShowsWhatIsInherited) {
+  BatchFolder folder;
+  SaveEmployeeWithComputer(folder);
+  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов", "aRoom=305", "aFIO=Иванов И.И."}), kBatchSuccess)
+      << folder.err.str();
+  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aModel=Dell", "File_1=/docs/pc.pdf"}),
+            kBatchSuccess)
+      << folder.err.str();
+  ASSERT_EQ(folder.Run({"additional", "get", "Отдел\\Иванов\\PC"}), kBatchSuccess) << folder.err.str();
+  EXPECT_EQ(folder.out.str().substr(folder.out.str().find("aModel")),
+            "aModel=Dell\naRoom=305 (inherited from Иванов)\naFIO=Иванов И.И. (inherited from Иванов)\n"
+            "File_1=/docs/pc.pdf\n");
+  // Clearing a field removes its row.
+  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aModel="}), kBatchSuccess);
+  ASSERT_EQ(folder.Run({"additional", "get", "Отдел\\Иванов\\PC"}), kBatchSuccess);
+  EXPECT_EQ(folder.out.str().find("aModel"), std::string::npos) << folder.out.str();
+}
+
+TEST(RunBatch, AdditionalRefusesWhatItCannotDo) {
+  struct Case {
+    std::string users;
+    std::vector<std::string> arguments;
+    int exit;
+  };
+  const std::vector<Case> cases = {
+      {"ADMIN=0", {"additional", "get", "Отдел\\Петров"}, kBatchFailure},
+      {"ADMIN=0", {"additional", "set", "Отдел\\Иванов", "aNope=1"}, kBatchFailure},
+      {"ADMIN=0", {"additional", "set", "Отдел\\Иванов"}, kBatchBadArguments},
+      {"ADMIN=0", {"additional", "put", "Отдел"}, kBatchBadArguments},
+      {"ADMIN=1", {"additional", "set", "Отдел\\Иванов", "aRoom=1"}, kBatchFailure},
+      {"ADMIN=1", {"additional", "get", "Отдел\\Иванов"}, kBatchSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.users + " " + c.arguments[1] + " " + c.arguments[2]);
+    BatchFolder folder;
+    SaveEmployeeWithComputer(folder);
+    if (c.users != "ADMIN=0") {
+      folder.Write("ordla.ini", "[Program]\r\nMainProgram=" + folder.program + "ordla " +
+                                    std::string(archive::kVersion) + "\r\n[Users]\r\n" + c.users + "\r\n");
+    }
+    EXPECT_EQ(folder.Run(c.arguments), c.exit) << folder.err.str();
+  }
 }
 
 }  // namespace
