@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +164,7 @@ TEST(MainWindow, TheKeysReachTheirCommands) {
 
 TEST(MainWindow, AddsRenamesAndDeletesNodesAndSavesThemAtTheClose) {
   DemoArchive demo;
+  std::string added_uno;
   {
     WindowRun run(demo);
     const NodeHandle department = run.Find("Бухгалтерия");
@@ -169,11 +172,16 @@ TEST(MainWindow, AddsRenamesAndDeletesNodesAndSavesThemAtTheClose) {
     console::ui::AddNodeAnswer add;
     add.request.name = Ru("Склад");
     add.request.kind = kKindDepartment;
-    add.additional.assign(15, Ru("ignored"));
+    // The grid of "Дополнительно ...": the model in row 1, the telephone in row 14.
+    add.additional.assign(15, "");
+    add.additional[0] = "  HP LaserJet 1100 ";
+    add.additional[13] = "2-12-85";
     run.dialogs().add = add;
     run.Trigger("actAdd");
     const NodeHandle added = run.Find("Склад");
     ASSERT_NE(added, kNoNode);
+    added_uno = run.model().Record(added)->UNO;
+    add.additional.clear();
     EXPECT_EQ(run.window().SelectedNode(), added);
     EXPECT_EQ(run.model().Parent(added), run.model().Parent(department));
 
@@ -212,6 +220,16 @@ TEST(MainWindow, AddsRenamesAndDeletesNodesAndSavesThemAtTheClose) {
   EXPECT_TRUE(Contains(log, Ru("Склад добавлен")));
   EXPECT_TRUE(Contains(log, Ru("Изменено ")) && Contains(log, Ru("на Склад №2"))) << log;
   EXPECT_TRUE(Contains(log, Ru("Лишний Удалено !")));
+  if (test_support::HaveDbfread()) {
+    const test_support::DbfreadView other = test_support::ReadWithDbfread(demo.base() + "other.dbf");
+    const auto rows = other.rows.find(added_uno);
+    ASSERT_NE(rows, other.rows.end());
+    std::map<std::string, std::string> fields;
+    for (const auto& [group, name, text] : rows->second) fields[name] = text;
+    EXPECT_EQ(fields["aModel"], "HP LaserJet 1100");
+    EXPECT_EQ(fields["aPhone"], "2-12-85");
+    EXPECT_EQ(fields.size(), 2u);
+  }
 }
 
 TEST(MainWindow, MovesPickedNodesByCtrlClickAndDoubleClickAndJournalsTheComputer) {

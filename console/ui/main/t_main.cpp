@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "console/archive/additional_data.h"
 #include "console/archive/menus.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
@@ -750,10 +751,19 @@ void TMain::AddClick() {
   const std::optional<AddNodeAnswer> answer =
       dialogs_.AddNode(selected == kNoNode ? std::string() : core_.model().Text(selected));
   if (!answer) return;
-  // The additional values of the dialog go with the additional-data form, which is not
-  // part of the window yet.
   const std::vector<NodeHandle> added = core_.editor().AddNodes(selected, answer->request);
-  if (!added.empty()) SelectNode(added.back());
+  if (added.empty()) return;
+  // "Дополнительно ...": the grid's values become the new node's main additional data.
+  if (!answer->additional.empty()) {
+    std::array<std::string, console::archive::kMainFieldNames.size()> grid{};
+    for (size_t i = 0; i < grid.size() && i < answer->additional.size(); ++i) grid[i] = answer->additional[i];
+    const std::string uno = core_.model().NodeUno(added.back(), platform::SystemClock());
+    if (const shared::Status written = console::archive::WriteAddNodeValues(core_.tables().other(), uno, grid);
+        !written) {
+      core_.questions().Show(MessageKind::kError, written.error().Text());
+    }
+  }
+  SelectNode(added.back());
 }
 
 void TMain::DeleteClick() {
