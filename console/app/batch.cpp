@@ -111,19 +111,6 @@ struct RealSleep : archive::tree::Sleeper {
   void Sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
-bool FolderWritable(const std::string& folder) {
-  if (folder.empty() || !platform::FolderExists(folder)) return false;
-  const std::string probe = util::IncludeBackslash(folder) + ".ordla_write_probe";
-  if (!platform::ReplaceFile(probe, "").ok()) return false;
-  (void)platform::RemoveFile(probe);
-  return true;
-}
-
-std::string DefaultHome(const BatchSystem& system) {
-  if (FolderWritable(system.executable_folder)) return util::IncludeBackslash(system.executable_folder);
-  return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
-}
-
 struct Parsed {
   std::string command;
   std::string home;
@@ -613,6 +600,23 @@ BatchSystem SystemForThisComputer() {
     system.executable_folder = executable.substr(0, cut);
   }
   return system;
+}
+
+namespace {
+
+bool FolderWritable(const std::string& folder) {
+  if (folder.empty() || !platform::FolderExists(folder)) return false;
+  const std::string probe = util::IncludeBackslash(folder) + ".ordla_write_probe";
+  if (!platform::ReplaceFile(probe, "").ok()) return false;
+  (void)platform::RemoveFile(probe);
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultHome(const BatchSystem& system) {
+  if (FolderWritable(system.executable_folder)) return util::IncludeBackslash(system.executable_folder);
+  return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
 }
 
 int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {

@@ -30,6 +30,9 @@ struct BatchSystem {
 
 // The real computer's user, computer name and executable.
 BatchSystem SystemForThisComputer();
+// The program folder when --home is not given: the executable's folder when it takes
+// files, else the user's data folder + "ordla". The window chooses it the same way.
+std::string DefaultHome(const BatchSystem& system);
 
 // `arguments` without the program name, system text (code page 1251). Messages go out
 // as UTF-8. Returns 0 on success, 1 on failure (the reason on `err`), 2 for bad

@@ -85,19 +85,10 @@ bool ChoosePlatform(bool picture) {
   return true;
 }
 
-bool FolderWritable(const std::string& folder) {
-  if (folder.empty() || !platform::FolderExists(folder)) return false;
-  const std::string probe = util::IncludeBackslash(folder) + ".ordla_write_probe";
-  if (!platform::ReplaceFile(probe, "").ok()) return false;
-  (void)platform::RemoveFile(probe);
-  return true;
-}
-
-// As the batch run chooses it: beside the program when that folder takes files.
+// As the batch run chooses it.
 std::string HomeOf(const WindowOptions& options, const BatchSystem& system) {
   if (!options.home.empty()) return util::IncludeBackslash(options.home);
-  if (FolderWritable(system.executable_folder)) return util::IncludeBackslash(system.executable_folder);
-  return util::IncludeBackslash(platform::UserDataFolder()) + "ordla" + std::string(1, platform::PathSeparator());
+  return DefaultHome(system);
 }
 
 // The start-up picture as ordla.set beside the program describes it.
