@@ -426,6 +426,8 @@ int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared
       }
     }
     const std::string uno = model.NodeUno(node, clock);
+    // The same work-log line as a write from the window, so a scripted change is traceable.
+    if (core.log().enabled()) (void)core.log().Log(Ru("Изменение доп.данных для ") + model.Text(node));
     if (const shared::Status written = archive::WriteMainData(table, uno, data); !written) {
       err << "ordla --batch additional: " << Cp1251ToUtf8(written.error().Text()) << "\n";
       return kBatchFailure;

@@ -415,6 +415,10 @@ TEST(RunBatch, AdditionalSetWritesOwnFieldsAndGetShowsWhatIsInherited) {
   ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aModel=Dell", "File_1=/docs/pc.pdf"}),
             kBatchSuccess)
       << folder.err.str();
+  // Each write leaves its line in the work log, as a write from the window does.
+  const auto log = platform::ReadWholeFile(folder.program + std::string(archive::kLogFileName));
+  ASSERT_TRUE(log.ok());
+  EXPECT_NE(log->find(Ru("Изменение доп.данных для PC")), std::string::npos);
   ASSERT_EQ(folder.Run({"additional", "get", "Отдел\\Иванов\\PC"}), kBatchSuccess) << folder.err.str();
   EXPECT_EQ(folder.out.str().substr(folder.out.str().find("aModel")),
             "aModel=Dell\naRoom=305 (inherited from Иванов)\naFIO=Иванов И.И. (inherited from Иванов)\n"
