@@ -69,7 +69,9 @@ class UnattendedQuestions : public console::archive::Questions {
 
 class NoNodeDialogs : public console::ui::NodeDialogs {
  public:
-  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return std::nullopt; }
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&, console::archive::tree::NodeHandle) override {
+    return std::nullopt;
+  }
   std::optional<console::ui::FindAnswer> Find() override { return std::nullopt; }
   std::optional<int> ChangeKind(const std::string&, int) override { return std::nullopt; }
   void ShowMemo(const std::string&, const std::string&) override {}

@@ -126,7 +126,7 @@ struct ScriptedDialogs : console::ui::NodeDialogs {
   std::optional<int> kind;
   std::vector<std::string> calculators;
   int adds = 0, finds = 0, kinds = 0;  // how often each dialog was opened
-  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override {
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&, console::archive::tree::NodeHandle) override {
     ++adds;
     return add;
   }

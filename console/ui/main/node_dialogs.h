@@ -27,8 +27,10 @@ struct FindAnswer {
 class NodeDialogs {
  public:
   virtual ~NodeDialogs() = default;
-  // Nothing when the dialog was not confirmed.
-  virtual std::optional<AddNodeAnswer> AddNode(const std::string& selected_text) = 0;
+  // Nothing when the dialog was not confirmed. `selected` is the node the new one goes
+  // under (kNoNode on an empty tree); its additional data can be copied into the grid.
+  virtual std::optional<AddNodeAnswer> AddNode(const std::string& selected_text,
+                                               console::archive::tree::NodeHandle selected) = 0;
   virtual std::optional<FindAnswer> Find() = 0;
   virtual std::optional<int> ChangeKind(const std::string& node_text, int current_kind) = 0;
   virtual void ShowMemo(const std::string& title, const std::string& text) = 0;

@@ -1,5 +1,6 @@
 #include "console/ui/main/qt_node_dialogs.h"
 
+#include "console/archive/additional_data.h"
 #include "console/ui/common/calculator.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/nodes/t_add_node_form.h"
@@ -22,9 +23,21 @@ std::vector<std::string> QtNodeDialogs::ExtraKindNames() const {
   return names;
 }
 
-std::optional<AddNodeAnswer> QtNodeDialogs::AddNode(const std::string& selected_text) {
+std::optional<AddNodeAnswer> QtNodeDialogs::AddNode(const std::string& selected_text,
+                                                   console::archive::tree::NodeHandle selected) {
   AddNodeHooks hooks;
-  // The node's own additional data and the reference books come with their windows.
+  if (selected != console::archive::tree::kNoNode) {
+    // The values as the node's additional-data tab shows them, inherited ones included:
+    // the new node takes them as its own.
+    hooks.selected_values = [this, selected] {
+      console::archive::ArchiveTable& table = core_.tables().other();
+      const console::archive::MainData data = console::archive::LoadMainData(
+          core_.model(), selected, [&table](const std::string& uno) { return table.Rows(uno); });
+      MainValues values;
+      for (size_t i = 0; i < values.size(); ++i) values[i] = data.fields[i].text;
+      return values;
+    };
+  }
   hooks.books_defined = !core_.settings().values().spravki.empty();
   hooks.ask = [this](const std::string& question) { return core_.questions().Confirm(question); };
   hooks.tell = [this](const std::string& message) {

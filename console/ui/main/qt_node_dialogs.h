@@ -21,7 +21,8 @@ class QtNodeDialogs final : public NodeDialogs {
   QtNodeDialogs(console::archive::ConsoleCore& core, QWidget*& parent);
   ~QtNodeDialogs() override;
 
-  std::optional<AddNodeAnswer> AddNode(const std::string& selected_text) override;
+  std::optional<AddNodeAnswer> AddNode(const std::string& selected_text,
+                                       console::archive::tree::NodeHandle selected) override;
   std::optional<FindAnswer> Find() override;
   std::optional<int> ChangeKind(const std::string& node_text, int current_kind) override;
   void ShowMemo(const std::string& title, const std::string& text) override;

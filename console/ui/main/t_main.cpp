@@ -749,7 +749,7 @@ void TMain::AddClick() {
   if (!Usable() || core_.ProtectData()) return ShowProtection();
   const NodeHandle selected = SelectedNode();
   const std::optional<AddNodeAnswer> answer =
-      dialogs_.AddNode(selected == kNoNode ? std::string() : core_.model().Text(selected));
+      dialogs_.AddNode(selected == kNoNode ? std::string() : core_.model().Text(selected), selected);
   if (!answer) return;
   const std::vector<NodeHandle> added = core_.editor().AddNodes(selected, answer->request);
   if (added.empty()) return;
