@@ -192,6 +192,23 @@ TEST(ReferenceBooks, DeletedValueGoesIntoTheEntryFieldAndComesBackWithAdd) {
   EXPECT_EQ(Read(w.models), Crlf("HP\nасус\nФуджитсу\n"));
 }
 
+TEST(ReferenceBooks, BookThatCannotBeWrittenStaysOpenWithItsValues) {
+  World w;
+  const std::string unwritable = w.program + "no-such-folder/rooms.spr";
+  console::ui::TSpravki window({{Ru("Комнаты"), unwritable}, {Ru("Модели"), w.models}}, [] { return false; },
+                               w.questions);
+  window.show();
+  QApplication::processEvents();
+  Type(window, "305");
+  Click(window, "AddButton");
+  Find<QListWidget>(window, "ListBox1")->setCurrentRow(1);
+  ASSERT_EQ(w.questions.shown().size(), 1u);
+  EXPECT_EQ(w.questions.shown()[0].kind, console::archive::MessageKind::kError);
+  EXPECT_EQ(Find<QListWidget>(window, "ListBox1")->currentRow(), 0);
+  EXPECT_EQ(Items(window, "ListBox2"), Rus({"305"}));
+  EXPECT_TRUE(window.spravki().modified());
+}
+
 TEST(ReferenceBooks, ChooseReferenceReturnsTheValueDoubleClickedOrFilledAndNothingOtherwise) {
   struct Case {
     const char* name;

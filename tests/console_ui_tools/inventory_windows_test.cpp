@@ -215,7 +215,14 @@ TEST(InventoryWindows, FolderListButtonsAndTheListKeptBetweenOpenings) {
        [&](QWidget& window) { Find<QPushButton>(window, "BitBtn1")->click(); },
        {},
        {Ru("Для заполнения перечня каталогов нажмите на кнопку \"Добавить\"")}},
+      // A run from the window opened by the menu tells the main window when it reads the tree.
+      {{w.Configs()},
+       [&](QWidget& window) { Find<QPushButton>(window, "BitBtn1")->click(); },
+       {QString::fromStdString(w.Configs())},
+       {Ru("Обработано файлов - 2\r\nпротокол инвентаризации сохранен в\r\n") + w.core->program_folder() +
+        "inventory.log"}},
   };
+  std::vector<bool> suspended;
   for (size_t i = 0; i < openings.size(); ++i) {
     SCOPED_TRACE(i);
     const Opening& opening = openings[i];
@@ -232,13 +239,15 @@ TEST(InventoryWindows, FolderListButtonsAndTheListKeptBetweenOpenings) {
       acted = true;
       Find<QPushButton>(*window, "BitBtn2")->click();
     });
-    console::ui::OpenInventoryNum(&main_window, *w.core, w.clock, opening.update_folders);
+    console::ui::OpenInventoryNum(&main_window, *w.core, w.clock, opening.update_folders,
+                                  [&](bool suspend) { suspended.push_back(suspend); });
     EXPECT_TRUE(acted);
     EXPECT_EQ(listed, opening.listed_after);
     const std::vector<std::string> shown = w.Shown();
     EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
               opening.shown);
   }
+  EXPECT_EQ(suspended, (std::vector<bool>{true, false}));
 }
 
 TEST(InventoryWindows, CheckFindsADuplicateAndSavesItsReport) {
@@ -291,6 +300,8 @@ TEST(InventoryWindows, SynchronisationTakesTheNumberClickedInTheChoiceDialog) {
       {"Монитор №10", "20", "TreeButton", "Монитор №10", "10"},
       {"Принтер №30", "40", "AddDataButton", "Принтер №40", "40"},
       {"Сканер №50", "60", "SkipButton", "Сканер №50", "60"},
+      // Closed without a button: nothing changes either.
+      {"Плоттер №70", "80", nullptr, "Плоттер №70", "80"},
   };
   std::vector<NodeHandle> nodes;
   console::archive::ArchiveTable& other = w.core->tables().other();
@@ -322,7 +333,11 @@ TEST(InventoryWindows, SynchronisationTakesTheNumberClickedInTheChoiceDialog) {
       Shot(*dialog.parentWidget(), "inv_vedom.png");
       EXPECT_GT(Find<QProgressBar>(*dialog.parentWidget(), "ProgressBar1")->value(), 0);
     }
-    Find<QPushButton>(dialog, c->button)->click();
+    if (c->button == nullptr) {
+      dialog.reject();
+    } else {
+      Find<QPushButton>(dialog, c->button)->click();
+    }
   };
   std::string proposed;
   const std::string export_path = w.demo.data() + "export.txt";
@@ -331,7 +346,7 @@ TEST(InventoryWindows, SynchronisationTakesTheNumberClickedInTheChoiceDialog) {
     return export_path;
   };
   EXPECT_TRUE(console::ui::RunInvVedom(nullptr, *w.core, w.clock, InvVedomMode::kSinhro, save, ask));
-  EXPECT_EQ(asked, (std::vector<std::string>{"Монитор №10", "Принтер №30", "Сканер №50"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Монитор №10", "Принтер №30", "Сканер №50", "Плоттер №70"}));
   EXPECT_EQ(proposed, w.core->program_folder() + "uno_inventN.txt");
   std::string expected = "Index\t" + Ru("Инвентарный") + "\tRemark\r\n";
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -343,6 +358,17 @@ TEST(InventoryWindows, SynchronisationTakesTheNumberClickedInTheChoiceDialog) {
   }
   EXPECT_EQ(Read(export_path), expected);
   EXPECT_TRUE(w.questions.shown().empty());
+}
+
+TEST(InventoryWindows, ExportListThatCannotBeWrittenIsReported) {
+  World w;
+  w.questions.AnswerContaining(Ru("Синхронизировать"), Answer::kYes);
+  const std::string missing_folder = w.demo.data() + "no-such-folder/list.txt";
+  EXPECT_FALSE(console::ui::RunInvVedom(nullptr, *w.core, w.clock, InvVedomMode::kSinhro,
+                                        [&](QWidget*, const std::string&) { return std::optional(missing_folder); }));
+  ASSERT_EQ(w.questions.shown().size(), 1u);
+  EXPECT_EQ(w.questions.shown()[0].kind, console::archive::MessageKind::kError);
+  EXPECT_FALSE(platform::FileExists(missing_folder));
 }
 
 TEST(InventoryWindows, ReadOnlyUserMayCheckButNotWriteOrSynchronise) {

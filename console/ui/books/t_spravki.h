@@ -70,6 +70,7 @@ class TSpravki : public QDialog {
 // "Справочники" (the menu item and F1 of the additional data): the window over the
 // console's books with `search_text` (system text) in the entry field; the chosen value
 // when the window closed with OK. Saves go through the console's protection test.
+// Callers say "Задайте справочники в Настройках программы" instead when [Spravki] is empty.
 std::optional<std::string> ChooseReference(QWidget* parent, archive::ConsoleCore& core,
                                            const std::string& search_text);
 

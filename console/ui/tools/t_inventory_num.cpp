@@ -179,7 +179,8 @@ void TInventoryNumForm::ShowProgress(const update::InventoryProgress& progress) 
 }
 
 void OpenInventoryNum(QWidget* parent, archive::ConsoleCore& core, const shared::Clock& clock,
-                      const std::vector<std::string>& update_folders) {
+                      const std::vector<std::string>& update_folders,
+                      std::function<void(bool suspended)> suspend_tree_events) {
   std::unique_ptr<InventoryKeeper> own;
   InventoryKeeper* keeper = nullptr;
   if (parent != nullptr) {
@@ -192,6 +193,7 @@ void OpenInventoryNum(QWidget* parent, archive::ConsoleCore& core, const shared:
     own = std::make_unique<InventoryKeeper>(nullptr, core, clock);
     keeper = own.get();
   }
+  keeper->inventory.SetTreeEventsSuspender(std::move(suspend_tree_events));
   TInventoryNumForm window(keeper->inventory, update_folders, core.settings().values().setup.ini_path,
                            core.ProtectData(), core.questions(), parent);
   window.exec();

@@ -4,6 +4,7 @@
 // console::update::TInventoryNum.
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,10 @@ class TInventoryNumForm : public QDialog {
 // "Проставить номера !": the window over the console's tree, modal. The folder list
 // lives as long as `parent` (the main window): a later opening shows it again;
 // `update_folders` (the update dialog's list, [UpdPatches]) fills it while it is empty.
+// `suspend_tree_events` is told true before the run reads the tree and false after it,
+// so the main window can stop following the tree meanwhile.
 void OpenInventoryNum(QWidget* parent, archive::ConsoleCore& core, const shared::Clock& clock,
-                      const std::vector<std::string>& update_folders);
+                      const std::vector<std::string>& update_folders,
+                      std::function<void(bool suspended)> suspend_tree_events = {});
 
 }  // namespace console::ui
