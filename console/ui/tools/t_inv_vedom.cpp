@@ -69,6 +69,7 @@ TAskInv::TAskInv(const update::AskInvQuestion& question, QWidget* parent) : QDia
   QFont bold = node->font();
   bold.setBold(true);
   node->setFont(bold);
+  node->setWordWrap(true);
   auto* path = Label(this, "ParentPath", Shown(question.parent_path));
   path->setWordWrap(true);
   auto* numbers = new QGridLayout;
