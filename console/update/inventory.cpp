@@ -135,16 +135,28 @@ InventoryRunOutcome TInventoryNum::BitBtn1Click() {
   }
   out.protocol.push_back(Ru("Простановка инвентарных номеров") + " " + Stamp(clock_, formats_));
   if (suspender_) suspender_(true);
+  InventoryProgress progress;
+  progress.folders = static_cast<int>(folders_.size());
+  const auto tell = [this, &progress] {
+    if (progress_) progress_(progress);
+  };
   for (const std::string& folder : folders_) {
     const std::vector<std::string> files = lister_(folder);
+    progress.file = 0;
+    progress.files = static_cast<int>(files.size());
+    tell();
     if (files.empty()) {
       const std::string message = util::Translate(4153, Ru("Неверный каталог ")) + folder;
       out.protocol.push_back(message);
       out.messages.push_back(message);
+      ++progress.folder;
+      tell();
       continue;
     }
     out.protocol.push_back(folder);
     for (const std::string& name : files) {
+      ++progress.file;
+      tell();
       if (!IsPlainFileName(name)) {
         out.protocol.push_back(Ru("Пропущено недопустимое имя файла: ") + name);
         continue;
@@ -173,6 +185,8 @@ InventoryRunOutcome TInventoryNum::BitBtn1Click() {
       const NodeHandle owner = tree_.Parent(computer);
       out.protocol.push_back(tree_.Text(computer) + " \t" + (owner == kNoNode ? std::string() : tree_.Text(owner)));
     }
+    ++progress.folder;
+    tell();
   }
   if (suspender_) suspender_(false);
   const std::string log_path = Join(program_folder_, kInventoryLogFile);

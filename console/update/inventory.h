@@ -54,6 +54,15 @@ struct InventoryRunOutcome {
   shared::Status status;
 };
 
+// Where a writing run stands: files done of the current folder's, folders done of the list's.
+struct InventoryProgress {
+  int file = 0;
+  int files = 0;
+  int folder = 0;
+  int folders = 0;
+  friend bool operator==(const InventoryProgress&, const InventoryProgress&) = default;
+};
+
 // The writing of tree texts into the configuration files of a list of folders.
 class TInventoryNum {
  public:
@@ -63,6 +72,9 @@ class TInventoryNum {
   // Called with true before the run touches the tree and with false afterwards, so
   // the main window can stop following tree events meanwhile.
   void SetTreeEventsSuspender(std::function<void(bool suspended)> suspender) { suspender_ = std::move(suspender); }
+  // Told when a folder's files are listed, as each file is taken up and when a folder is done,
+  // for the window's two progress bars.
+  void SetProgress(std::function<void(const InventoryProgress&)> progress) { progress_ = std::move(progress); }
 
   void FormCreate();
   // Fills the list from the update dialog's folders when it is empty.
@@ -86,6 +98,7 @@ class TInventoryNum {
   FileLister lister_;
   shared::text::DateTimeFormats formats_;
   std::function<void(bool)> suspender_;
+  std::function<void(const InventoryProgress&)> progress_;
   std::vector<std::string> folders_;
   std::string cancel_caption_;
 };

@@ -207,6 +207,22 @@ TEST_F(InventoryRunTest, FolderWithoutFilesIsReported) {
   EXPECT_FALSE(suspended);
 }
 
+TEST_F(InventoryRunTest, ProgressCountsTheFilesOfEachFolderAndTheFolders) {
+  Computer(archive::tree::kNoNode, Ru("ПК №1"), "00A0C9000001");
+  WriteConfig("a.ini", "[Info]\r\nMAC_Addr=00A0C9000001\r\n");
+  WriteConfig("b.ini", "[Info]\r\nMAC_Addr=00A0C9000002\r\n");
+  TInventoryNum run(tree_, clock_, program_);
+  run.FormActivate({dir_.File("missing"), folder_});
+  std::vector<InventoryProgress> told;
+  run.SetProgress([&](const InventoryProgress& progress) { told.push_back(progress); });
+  EXPECT_EQ(run.BitBtn1Click().counted, 2);
+  const std::vector<InventoryProgress> expected = {
+      {0, 0, 0, 2}, {0, 0, 1, 2},                              // the missing folder, passed over
+      {0, 2, 1, 2}, {1, 2, 1, 2}, {2, 2, 1, 2}, {2, 2, 2, 2},  // two files, then the list is done
+  };
+  EXPECT_EQ(told, expected);
+}
+
 class InventorySinhroTest : public ::testing::Test {
  protected:
   void SetUp() override {
