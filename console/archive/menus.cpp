@@ -141,6 +141,10 @@ const std::vector<MenuItem> kProtectDataItems = {
     M::kPopupDeleteComment,
     M::kPopupShiftUp,
     M::kPopupShiftDown,
+    // The synchronisation edits the tree and the additional data; the writing run
+    // rewrites the computers' configuration files.
+    M::kSyncNumbers,
+    M::kSetNumbers,
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

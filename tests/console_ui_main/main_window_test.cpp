@@ -594,6 +594,56 @@ TEST(MainWindow, TheUpdateThePlacementAndTheLogViewerOpenTheirWindows) {
   }
 }
 
+TEST(MainWindow, TheInventoryCommandsRunFromTheirMenu) {
+  {
+    DemoArchive demo("1");
+    WindowRun run(demo);
+    EXPECT_FALSE(run.Child<QAction>("actSyncNumbers")->isEnabled());
+    EXPECT_FALSE(run.Child<QAction>("actWriteNumbers")->isEnabled());
+    EXPECT_TRUE(run.Child<QAction>("actCheckNumbers")->isEnabled());
+    // The statement comes with the reports.
+    EXPECT_FALSE(run.Child<QAction>("actStatement")->isEnabled());
+  }
+  DemoArchive demo;
+  WindowRun run(demo);
+  const NodeHandle computer = run.Computer(kOffice[0].mac);
+  run.model().SetText(computer, run.model().Text(computer) + Ru(" №7"));
+  run.questions().set_default(Answer::kYes);
+  const std::string export_path = demo.program() + "numbers.txt";
+  std::string proposed;
+  run.window().set_export_dialog([&](QWidget*, const std::string& name) -> std::optional<std::string> {
+    proposed = name;
+    return export_path;
+  });
+  run.Trigger("actSyncNumbers");
+  EXPECT_EQ(proposed.substr(proposed.find_last_of("/\\") + 1), "uno_inventN.txt");
+  // The tree number went into the additional data and the export list.
+  const std::string uno = run.model().Record(computer)->UNO;
+  bool stored = false;
+  for (const console::archive::TableRow& row : run.core().tables().other().Rows(uno))
+    stored = stored || (row.name == "aInumber" && row.text == "7");
+  EXPECT_TRUE(stored);
+  EXPECT_TRUE(Contains(ReadBytes(export_path), uno + "\t7\t")) << ReadBytes(export_path);
+
+  run.Trigger("actCheckNumbers");
+  ASSERT_FALSE(run.questions().shown().empty());
+  EXPECT_TRUE(Contains(run.questions().shown().back().text, Ru("Ошибок не обнаружено."))) << run.questions().shown().back().text;
+
+  std::vector<QString> shown;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&shown] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      shown.push_back(modal->windowTitle());
+      modal->close();
+    }
+  });
+  closer.start(50);
+  run.Trigger("actWriteNumbers");
+  closer.stop();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.front(), Rus("Простановка инвентарных номеров"));
+}
+
 TEST(MainWindow, ASecondConsoleOfTheUserIsRefused) {
   DemoArchive demo;
   WindowRun run(demo);

@@ -1,6 +1,7 @@
 #include "console/ui/main/qt_node_dialogs.h"
 
 #include "console/archive/additional_data.h"
+#include "console/ui/books/t_spravki.h"
 #include "console/ui/common/calculator.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/nodes/t_add_node_form.h"
@@ -39,6 +40,7 @@ std::optional<AddNodeAnswer> QtNodeDialogs::AddNode(const std::string& selected_
     };
   }
   hooks.books_defined = !core_.settings().values().spravki.empty();
+  hooks.choose_from_books = [this](const std::string& current) { return ChooseReference(parent_, core_, current); };
   hooks.ask = [this](const std::string& question) { return core_.questions().Confirm(question); };
   hooks.tell = [this](const std::string& message) {
     core_.questions().Show(console::archive::MessageKind::kInformation, message);

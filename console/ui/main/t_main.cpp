@@ -16,6 +16,7 @@
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
 #include "console/ui/tools/t_find_in_log.h"
+#include "console/ui/tools/t_inventory_num.h"
 #include "console/ui/update/t_update_inf.h"
 #include "platform/api/system_clock.h"
 #include "console/archive/run_state.h"
@@ -164,7 +165,7 @@ const std::vector<MenuItem> kWithoutWindow = {
     MenuItem::kBulkData,       MenuItem::kSettings,
     MenuItem::kReferenceBooks, MenuItem::kPassport, MenuItem::kAccountCard,
     MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
-    MenuItem::kInventoryMenu,  MenuItem::kAbout,
+    MenuItem::kInventoryStatement, MenuItem::kAbout,
 };
 
 }  // namespace
@@ -396,9 +397,9 @@ void TMain::BuildMenus() {
   QMenu* inventory = reports->addMenu(Rus("Инвентаризация ..."));
   inventory->setObjectName(QStringLiteral("menuInventory"));
   actions_["menuInventory"] = inventory->menuAction();
-  MakeAction(inventory, "actSyncNumbers", "Синхронизировать инв.номера", {});
-  MakeAction(inventory, "actCheckNumbers", "Проверить инв.номера", {});
-  MakeAction(inventory, "actWriteNumbers", "Проставить номера !", {});
+  MakeAction(inventory, "actSyncNumbers", "Синхронизировать инв.номера", {}, &TMain::SyncNumbersClick);
+  MakeAction(inventory, "actCheckNumbers", "Проверить инв.номера", {}, &TMain::CheckNumbersClick);
+  MakeAction(inventory, "actWriteNumbers", "Проставить номера !", {}, &TMain::WriteNumbersClick);
   MakeAction(inventory, "actStatement", "Инвентаризационная ведомость", {});
   QMenu* admins = reports->addMenu(Rus("Администратору сети"));
   admins->setObjectName(QStringLiteral("menuAdmins"));
@@ -659,7 +660,7 @@ TMain::NodeHandle TMain::NodeByPath(const std::string& path) const {
 void TMain::ShowTab(Tab tab) { tabs_->setCurrentIndex(static_cast<int>(tab)); }
 
 void TMain::OnCurrentChanged(NodeHandle node) {
-  if (!Usable() || in_selection_change_) return;
+  if (!Usable() || in_selection_change_ || tree_events_suspended_) return;
   in_selection_change_ = true;
   CheckCurrentConfig();
   if (core_.auto_save() && core_.model().changed()) {
@@ -918,6 +919,26 @@ void TMain::ViewLogClick() {
   const std::string text = node == kNoNode ? std::string() : model.Text(node);
   const std::string mac = node != kNoNode && model.IsComputer(node) ? model.ComputerMac(node) : std::string();
   OpenLogViewer(this, core_.program_folder(), platform::SystemClock(), text, mac);
+}
+
+void TMain::SyncNumbersClick() {
+  if (!Usable() || core_.ProtectData()) return ShowProtection();
+  RunInvVedom(this, core_, platform::SystemClock(), InvVedomMode::kSinhro, export_dialog_);
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::CheckNumbersClick() {
+  if (Usable()) RunInvVedom(this, core_, platform::SystemClock(), InvVedomMode::kTest);
+}
+
+void TMain::WriteNumbersClick() {
+  if (!Usable() || core_.ProtectData()) return ShowProtection();
+  // The run walks the tree: the window does not follow its selections meanwhile.
+  OpenInventoryNum(this, core_, platform::SystemClock(), core_.settings().values().upd_patches,
+                   [this](bool suspended) { tree_events_suspended_ = suspended; });
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
 }
 
 void TMain::AddBookmarkClick() {

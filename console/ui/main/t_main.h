@@ -22,6 +22,7 @@
 #include "console/archive/table_search.h"
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/main/tree_item_model.h"
+#include "console/ui/tools/t_inv_vedom.h"
 #include "console/ui/view/right_pane.h"
 
 namespace console::ui {
@@ -78,6 +79,12 @@ class TMain : public QMainWindow {
   void PlaceClick();
   // "Просмотреть журнал ...": the work log searched for the node's text (and a computer's MAC).
   void ViewLogClick();
+  // "Инвентаризация ...": the synchronisation, the check and the writing of the numbers.
+  void SyncNumbersClick();
+  void CheckNumbersClick();
+  void WriteNumbersClick();
+  // Where the synchronisation's export list goes; a file dialog when not set.
+  void set_export_dialog(ExportSaveDialog dialog) { export_dialog_ = std::move(dialog); }
   // The bookmarks.
   void AddBookmarkClick();
   void DelBookmarkClick();
@@ -162,6 +169,9 @@ class TMain : public QMainWindow {
   bool activated_ = false;
   bool closed_ = false;
   bool in_selection_change_ = false;
+  // A run that walks the tree itself holds the window's reactions to its events.
+  bool tree_events_suspended_ = false;
+  ExportSaveDialog export_dialog_;
   std::string saved_label_;  // SaveAll's text for the label, until the label is shown anew
 };
 
