@@ -287,6 +287,38 @@ TEST(ImportWizard, MappingPageOffersTheColumnsAndPreviewsTheFirstLines) {
   EXPECT_TRUE(wizard.form().import().mapping().empty());
 }
 
+TEST(ImportWizard, ControlCharactersOfTheFileAreShownSpelledOutAndTheColumnIsStillFound) {
+  DemoArchive demo;
+  WindowRun run(demo);
+  const std::string uno = Uno(run, kOffice[0].mac);
+  const std::string file = demo.program() + "bell.txt";
+  WriteBytes(file, Ru("UNO\tЦе\x07на\r\n") + uno + "\t12\x01" + "5\r\n");
+  Wizard wizard(run);
+  wizard.OpenFile(file);
+  ASSERT_EQ(wizard.form().page(), TWriteAddData::kMappingPage);
+  auto* index = wizard.Get<QComboBox>("ComboBox1");
+  EXPECT_EQ(index->itemText(1), Rus("Це\\x07на"));
+  index->setCurrentIndex(0);
+  wizard.Get<QCheckBox>("CheckBox1")->setChecked(true);
+  auto* preview = wizard.Get<QTableWidget>("PreviewGrid");
+  EXPECT_EQ(preview->horizontalHeaderItem(1)->text(), Rus("Це\\x07на"));
+  EXPECT_EQ(preview->item(1, 1)->text(), QStringLiteral("12\\x015"));
+  wizard.Choose(0, 0, Rus("Це\\x07на"));
+  wizard.Choose(0, 1, Rus("Стоимость"));
+  EXPECT_EQ(wizard.Get<MappingGrid>("DBGrid1")->item(0, 0)->text(), Rus("Це\\x07на"));
+  EXPECT_EQ(wizard.form().import().mapping(),
+            (std::vector<console::update::ImportMapping>{{Ru("Це\x07на"), Ru("Стоимость")}}));
+  wizard.Next();
+  wizard.Next();
+  EXPECT_EQ(wizard.Counter(3), QStringLiteral("1"));
+  std::string price;
+  for (const console::archive::TableRow& row : run.core().tables().other().Rows(uno))
+    if (row.group == console::archive::kMainGroup && row.name == "aPrice") price = row.text;
+  EXPECT_EQ(price,
+            "12\x01"
+            "5");
+}
+
 TEST(ImportWizard, AFailedRunShowsItsErrorAndTheWizardStillCloses) {
   DemoArchive demo;
   WindowRun run(demo);
