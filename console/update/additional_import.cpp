@@ -95,6 +95,17 @@ Status AdditionalDataImport::OpenFile(const std::string& file_name) {
   return {};
 }
 
+shared::Result<std::vector<std::vector<std::string>>> AdditionalDataImport::Preview(size_t lines) const {
+  if (!platform::FileExists(file_name_)) return FileNotFound(file_name_);
+  auto data = platform::ReadWholeFile(file_name_);
+  if (!data) return data.error();
+  std::vector<std::vector<std::string>> rows;
+  size_t pos = 0;
+  std::string line;
+  while (rows.size() < lines && util::ReadTextLine(*data, pos, line)) rows.push_back(SplitImportLine(line));
+  return rows;
+}
+
 bool AdditionalDataImport::IndexChosen() const {
   return index_column_ >= 0 && index_column_ < static_cast<int>(column_names_.size());
 }

@@ -74,6 +74,11 @@ class AdditionalDataImport {
   shared::Status OpenFile(const std::string& file_name);
   const std::string& file_name() const { return file_name_; }
   const std::vector<std::string>& column_names() const { return column_names_; }
+  // The first `lines` lines of the opened file (fewer when it is shorter), each split
+  // into its fields as the import reads them, the first line among them whatever the
+  // header option says. The file is read again: one removed or unreadable since it was
+  // opened gives the error, "Файл не найден " + name for a missing one.
+  shared::Result<std::vector<std::vector<std::string>>> Preview(size_t lines) const;
 
   // The index column as a position among the column names; -1 while none is chosen.
   void SetIndexColumn(int column) { index_column_ = column; }

@@ -38,7 +38,10 @@ TEST(Menus, WritableOnlyItemsAreTheProtectedCommandsOfMainMenuAndTreePopup) {
   EXPECT_EQ(main_captions, (std::set<std::string>{"Обновить данные ....", "Заполнение дополнительных данных ...",
                                                   "Распределить неучтенные компьютеры", "Сохранить ...",
                                                   "Переименовать", "Добавить", "Переместить", "Удалить",
-                                                  "Дополнительные данные", "&Сдвинуть ...", "Изменить тип"}));
+                                                  "Дополнительные данные", "&Сдвинуть ...", "Изменить тип",
+                                                  // They write the tree, the additional data or the
+                                                  // computers' configuration files.
+                                                  "Синхронизировать инв.номера", "Проставить номера !"}));
   MenuState state;
   state.protected_data = true;
   state.has_node = true;

@@ -564,7 +564,7 @@ TEST(MainWindow, BookmarksUpToTheSixthFollowTheToolbarAndStayForTheNextStart) {
   EXPECT_TRUE(again.Child<QToolBar>("bookmarksToolBar")->isVisible());
 }
 
-TEST(MainWindow, TheUpdateThePlacementAndTheLogViewerOpenTheirWindows) {
+TEST(MainWindow, TheUpdateThePlacementTheImportAndTheLogViewerOpenTheirWindows) {
   for (const std::string access : {"0", "1"}) {
     SCOPED_TRACE(access);
     DemoArchive demo(access);
@@ -572,6 +572,7 @@ TEST(MainWindow, TheUpdateThePlacementAndTheLogViewerOpenTheirWindows) {
     const bool writable = access == "0";
     EXPECT_EQ(run.Child<QAction>("actUpdate")->isEnabled(), writable);
     EXPECT_EQ(run.Child<QAction>("actPlace")->isEnabled(), writable);
+    EXPECT_EQ(run.Child<QAction>("actBulkData")->isEnabled(), writable);
     if (!writable) continue;
     // Each window is closed as soon as it shows.
     std::vector<QString> shown;
@@ -585,6 +586,8 @@ TEST(MainWindow, TheUpdateThePlacementAndTheLogViewerOpenTheirWindows) {
     closer.start(50);
     run.Trigger("actUpdate");
     run.Trigger("actPlace");
+    run.Trigger("actBulkData");
+    EXPECT_EQ(shown.back(), Rus("Заполнение дополнительных данных"));
     ASSERT_TRUE(run.window().SelectNode(run.Computer(kOffice[0].mac)));
     run.Trigger("actViewLog");
     closer.stop();

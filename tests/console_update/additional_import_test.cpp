@@ -1,7 +1,12 @@
 #include "console/update/additional_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -302,6 +307,66 @@ TEST_F(AdditionalImportTest, AFailingWriteStopsTheRun) {
   shared::Status status = import_.Run();
   EXPECT_FALSE(status);
   EXPECT_EQ(import_.counters(), (ImportCounters{1, 0, 0, 0}));
+}
+
+TEST_F(AdditionalImportTest, PreviewGivesTheFirstLinesSplitAsTheImportReadsThem) {
+  struct Case {
+    const char* what;
+    std::string file;  // UTF-8
+    size_t lines;
+    std::vector<std::vector<std::string>> rows;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"longer file cut, header kept, fields trimmed",
+       "UNO\tЦена \r\n AAAAAAAAAAAA \t 10\t\r\nBBBBBBBBBBBB\r\n\r\nCCCCCCCCCCCC\t\t5\r\nDDDDDDDDDDDD\t6\r\n",
+       5,
+       {{"UNO", "Цена"}, {"AAAAAAAAAAAA", "10"}, {"BBBBBBBBBBBB"}, {""}, {"CCCCCCCCCCCC", "", "5"}}},
+      {"shorter file, LF and CR ends, no end on the last line", "a\tb\nc\rd\te", 5, {{"a", "b"}, {"c"}, {"d", "e"}}},
+      {"no lines asked", "a\tb\r\n", 0, {}},
+      {"empty file", "", 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.file);
+    import_.SetHasHeader(true);
+    auto preview = import_.Preview(c.lines);
+    ASSERT_TRUE(preview.ok()) << preview.error().Text();
+    std::vector<std::vector<std::string>> utf8;
+    for (const auto& row : *preview) {
+      utf8.emplace_back();
+      for (const std::string& field : row) utf8.back().push_back(Cp1251ToUtf8(field));
+    }
+    EXPECT_EQ(utf8, c.rows);
+  }
+}
+
+TEST_F(AdditionalImportTest, PreviewOfAFileGoneOrUnreadableSinceOpeningGivesTheError) {
+  Open("AAAAAAAAAAAA\tv\r\n");
+  std::filesystem::remove(file_);
+  auto missing = import_.Preview(5);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(Cp1251ToUtf8(missing.error().message), "Файл не найден " + file_);
+
+  // A socket is there and no folder, yet nothing can be read from it, even by root.
+  // Its path must be short; the file is a link to it.
+  char socket_dir[] = "/tmp/importXXXXXX";
+  ASSERT_NE(::mkdtemp(socket_dir), nullptr);
+  const std::string socket_path = std::string(socket_dir) + "/s";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  std::filesystem::create_symlink(socket_path, file_);
+  auto unreadable = import_.Preview(5);
+  ::close(fd);
+  std::filesystem::remove_all(socket_dir);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_NE(unreadable.error().Text().find(file_), std::string::npos) << unreadable.error().Text();
+
+  auto unopened = AdditionalDataImport(tables_.other(), tree_, clock_).Preview(5);
+  EXPECT_FALSE(unopened.ok());
 }
 
 TEST_F(AdditionalImportTest, RunOfAFileRemovedAfterOpeningGivesTheMessage) {

@@ -15,6 +15,7 @@
 #include "console/archive/menus.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
+#include "console/ui/import/t_write_add_data.h"
 #include "console/ui/tools/t_find_in_log.h"
 #include "console/ui/tools/t_inventory_num.h"
 #include "console/ui/update/t_update_inf.h"
@@ -162,7 +163,7 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
-    MenuItem::kBulkData,       MenuItem::kSettings,
+    MenuItem::kSettings,
     MenuItem::kReferenceBooks, MenuItem::kPassport, MenuItem::kAccountCard,
     MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
     MenuItem::kInventoryStatement, MenuItem::kAbout,
@@ -320,7 +321,7 @@ void TMain::BuildMenus() {
   file->setObjectName(QStringLiteral("menuFile"));
   MakeAction(file, "actUpdate", "Обновить данные ....", {}, &TMain::UpdateClick);
   MakeAction(file, "actPlace", "Распределить неучтенные компьютеры", {}, &TMain::PlaceClick);
-  MakeAction(file, "actBulkData", "Заполнение дополнительных данных ...", {});
+  MakeAction(file, "actBulkData", "Заполнение дополнительных данных ...", {}, &TMain::BulkDataClick);
   MakeAction(file, "actSave", "Сохранить ...", QKeySequence(Qt::CTRL | Qt::Key_S), &TMain::SaveAllClick);
   MakeAction(file, "actCalculator", "Калькулятор", {}, &TMain::CalculatorClick);
   QMenu* settings = file->addMenu(Rus("Настройки ..."));
@@ -919,6 +920,13 @@ void TMain::ViewLogClick() {
   const std::string text = node == kNoNode ? std::string() : model.Text(node);
   const std::string mac = node != kNoNode && model.IsComputer(node) ? model.ComputerMac(node) : std::string();
   OpenLogViewer(this, core_.program_folder(), platform::SystemClock(), text, mac);
+}
+
+void TMain::BulkDataClick() {
+  if (!Usable() || core_.ProtectData()) return ShowProtection();
+  OpenWriteAddData(this, core_);
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
 }
 
 void TMain::SyncNumbersClick() {

@@ -79,6 +79,8 @@ class TMain : public QMainWindow {
   void PlaceClick();
   // "Просмотреть журнал ...": the work log searched for the node's text (and a computer's MAC).
   void ViewLogClick();
+  // "Заполнение дополнительных данных ...": the import wizard.
+  void BulkDataClick();
   // "Инвентаризация ...": the synchronisation, the check and the writing of the numbers.
   void SyncNumbersClick();
   void CheckNumbersClick();
