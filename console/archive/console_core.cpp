@@ -220,7 +220,7 @@ CoreOutcome ConsoleCore::Close() {
   }
   Log(Translate(1057));
   if (state_.started_correctly && store_) {
-    if (state_.multi_user && !model_->changed() && !state_.tree_changed) {
+    if (state_.multi_user && !model_->changed() && !state_.tree_changed && !model_->unsaved_unos()) {
       Log(Translate(252) + " - no changes,no save");
     } else {
       tree::TreeOutcome saved = store_->SetupTreeNode(false);

@@ -323,6 +323,32 @@ TEST(ConsoleCore, MultiUserCloseWithoutChangesDoesNotSave) {
   EXPECT_EQ(*platform::ReadWholeFile(folder.base + "struct"), tree_before);
 }
 
+TEST(ConsoleCore, MultiUserCloseSavesTheIdentifiersItMade) {
+  ProgramFolder folder;
+  FirstRun(folder);
+  // Tree files of an older version: the node's line carries its kind only.
+  ASSERT_TRUE(platform::ReplaceFile(folder.base + "image", "1\r\n").ok());
+  auto other_console = dbf::DbfTable::Open(folder.base + kDeviceTableFile);
+  ASSERT_TRUE(other_console.ok());
+  std::string uno;
+  {
+    ConsoleCore core(folder.program, folder.clock, folder.sleeper, folder.answers, folder.Environment());
+    ASSERT_TRUE(core.StartUp().go_on);
+    EXPECT_TRUE(core.state().multi_user);
+    core.FirstActivation();
+    // The additional data may be written under the identifier the load made.
+    uno = core.model().NodeUno(core.model().First(), folder.clock);
+    EXPECT_FALSE(core.model().changed());
+    core.Close();
+  }
+  // A later start would make another identifier.
+  folder.clock.Set(shared::text::DateTime{2024, 3, 6, 9, 0, 0, 0});
+  ConsoleCore next(folder.program, folder.clock, folder.sleeper, folder.answers, folder.Environment());
+  ASSERT_TRUE(next.StartUp().go_on);
+  EXPECT_EQ(next.model().Record(next.model().First())->UNO, uno);
+  next.Close();
+}
+
 TEST(ConsoleCore, StartWaitsWhileAnotherConsoleHoldsATableExclusively) {
   ProgramFolder folder;
   FirstRun(folder);

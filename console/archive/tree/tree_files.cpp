@@ -95,7 +95,7 @@ ImageReadResult ReadImage(TreeModel& model, std::string_view content, const std:
       model.SetUno(node, uno);
     } else {
       // The fresh identifier stands unless the line carries a proper one.
-      model.SetUno(node, model.CreateUNO(node, clock));
+      model.SetUno(node, model.CreateUNO(node, clock), true);
       if (has_uno_field) {
         result.bad_uno = true;
         result.messages.push_back(image_file + "\r\n" + Translate(1050) + "\r\n" + std::string(line));

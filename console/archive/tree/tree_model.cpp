@@ -86,6 +86,7 @@ void TreeModel::Clear() {
   top_.clear();
   top_rows_valid_ = 0;
   uno_count_.clear();
+  unsaved_unos_ = false;
   Touch();
   for (auto* o : Observers()) o->EndReset();
 }
@@ -178,7 +179,8 @@ TNodeRec& TreeModel::EnsureRecord(NodeHandle node) {
   return *n.rec;
 }
 
-void TreeModel::SetUno(NodeHandle node, std::string uno) {
+void TreeModel::SetUno(NodeHandle node, std::string uno, bool fresh) {
+  if (fresh) unsaved_unos_ = true;
   TNodeRec& rec = EnsureRecord(node);
   CountUno(rec.UNO, -1);
   rec.UNO = std::move(uno);
@@ -370,7 +372,7 @@ std::string TreeModel::CreateUNO(NodeHandle node, const shared::Clock& clock) {
 
 const TNodeRec& TreeModel::NewAddData(NodeHandle node, const shared::Clock& clock) {
   TNodeRec& rec = EnsureRecord(node);
-  if (rec.UNO.empty()) SetUno(node, CreateUNO(node, clock));
+  if (rec.UNO.empty()) SetUno(node, CreateUNO(node, clock), true);
   return *At(node).rec;
 }
 

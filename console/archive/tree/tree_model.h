@@ -83,7 +83,8 @@ class TreeModel {
   void SetKind(NodeHandle node, int kind);
   // The record, or nothing while the node has none.
   const TNodeRec* Record(NodeHandle node) const;
-  void SetUno(NodeHandle node, std::string uno);
+  // `fresh`: an identifier made now rather than read from the tree files.
+  void SetUno(NodeHandle node, std::string uno, bool fresh = false);
   void SetComments(NodeHandle node, std::optional<std::vector<std::string>> comments);
 
   // Navigation; kNoNode where there is nothing.
@@ -138,6 +139,11 @@ class TreeModel {
   // raises it; the store lowers it after a load or a save.
   bool changed() const { return changed_; }
   void SetChanged(bool changed);
+  // Identifiers made since the tree files were last written. They are no change the
+  // user sees, but rows of the additional data may be stored under them already, so
+  // the tree must be saved to keep them; a save lowers the flag.
+  bool unsaved_unos() const { return unsaved_unos_; }
+  void MarkUnosSaved() { unsaved_unos_ = false; }
 
   // Many changes at once (a load): the observers see one reset for all of them.
   class Bulk {
@@ -191,6 +197,7 @@ class TreeModel {
   // same length for every node (shorter ones would repeat longer ones followed by 0).
   NodeHandle next_handle_ = 1000000;
   bool changed_ = false;
+  bool unsaved_unos_ = false;
   int bulk_depth_ = 0;
   std::uint64_t revision_ = 0;
 };

@@ -435,6 +435,7 @@ TreeOutcome TreeStore::Save() {
   MarkSaved(VersionOf(contents));
   SetCheckTimes();
   model_.SetChanged(false);
+  model_.MarkUnosSaved();
   outcome.ok = true;
   return outcome;
 }
