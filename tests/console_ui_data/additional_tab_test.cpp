@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -47,28 +48,35 @@ void TypeKeys(QWidget* widget, const QString& text) {
   for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
-// A console core started as the program starts it, and the tab on a page of its own.
+// The main window over a console core started as the program starts it, and the tab
+// on its page "additionalPage", shown, as the main window holds it.
 class TabRun {
  public:
-  explicit TabRun(const DemoArchive& demo)
-      : core_(demo.program(), clock_, sleeper_, questions_, ui_test::WindowEnvironment(demo, "admin")) {
-    EXPECT_TRUE(core_.StartUp().go_on);
-    page_.setObjectName(QStringLiteral("additionalPage"));
-    page_.resize(960, 560);
-    tab_ = new console::ui::TAdditionalTab(core_, &page_, ui_test::StandInIcon, console::ui::ViewIconOf, clock_,
+  explicit TabRun(const DemoArchive& demo) : run_(demo) {
+    page_ = run_.Child<QWidget>("additionalPage");
+    EXPECT_NE(page_, nullptr);
+    run_.Child<QTabWidget>("rightTabs")->setCurrentWidget(page_);
+    tab_ = new console::ui::TAdditionalTab(core(), page_, ui_test::StandInIcon, console::ui::ViewIconOf, run_.clock(),
                                            shared::text::DateTimeFormats{});
     tab_->open_document = [this](const std::string& path) { opened.push_back(path); };
-    page_.show();
     QApplication::processEvents();
     employee_ = Find("Иванов П.С.");
+    // A node selected in the structure tree, as always when the tab shows one: the main
+    // window's keys are live.
+    run_.window().SelectNode(employee_);
+    run_.window().activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &run_.window());
+    EXPECT_EQ(run_.Child<QAction>("actAdd")->isEnabled(), core().protection().editing_enabled);
   }
 
   console::ui::TAdditionalTab& tab() { return *tab_; }
-  console::archive::ConsoleCore& core() { return core_; }
-  console::archive::ScriptedQuestions& questions() { return questions_; }
-  console::archive::tree::TreeModel& model() { return core_.model(); }
+  console::archive::ConsoleCore& core() { return run_.core(); }
+  console::archive::ScriptedQuestions& questions() { return run_.questions(); }
+  ui_test::ScriptedDialogs& dialogs() { return run_.dialogs(); }
+  console::archive::tree::TreeModel& model() { return core().model(); }
   NodeHandle employee() const { return employee_; }
-  NodeHandle Computer() { return core_.editor().FindComputerByMac(kOffice[0].mac); }
+  NodeHandle Computer() { return core().editor().FindComputerByMac(kOffice[0].mac); }
   NodeHandle Find(const std::string& utf8) {
     for (NodeHandle node : model().PreOrder())
       if (model().Text(node) == Ru(utf8)) return node;
@@ -79,7 +87,7 @@ class TabRun {
 
   template <typename W>
   W* Child(const QString& name) {
-    W* found = page_.findChild<W*>(name);
+    W* found = page_->findChild<W*>(name);
     EXPECT_NE(found, nullptr) << name.toStdString();
     return found;
   }
@@ -104,7 +112,7 @@ class TabRun {
   std::vector<TableRow> Rows(NodeHandle node) {
     const auto* record = model().Record(node);
     if (record == nullptr || record->UNO.empty()) return {};
-    return core_.tables().other().Rows(record->UNO);
+    return core().tables().other().Rows(record->UNO);
   }
   std::string Uno(NodeHandle node) {
     const auto* record = model().Record(node);
@@ -142,7 +150,7 @@ class TabRun {
   // A new entry in the journal through the insert key, its question answered yes.
   QTreeWidgetItem* AddEntry(int journal) {
     Select(Journal(journal));
-    questions_.AnswerContaining(Ru("Создать новую запись в журнале"), Answer::kYes);
+    questions().AnswerContaining(Ru("Создать новую запись в журнале"), Answer::kYes);
     Journals()->setFocus();
     QTest::keyClick(Journals(), Qt::Key_Insert);
     QApplication::processEvents();
@@ -151,24 +159,23 @@ class TabRun {
       QTest::keyClick(editor, Qt::Key_Escape);
     }
     QApplication::processEvents();
-    return Journals()->currentItem();
+    QTreeWidgetItem* entry = Journals()->currentItem();
+    EXPECT_TRUE(entry && entry->parent() == Journal(journal)) << "no entry added";
+    return entry && entry->parent() ? entry : nullptr;
   }
   QColor Colour(const char* field) { return Field(field)->palette().color(QPalette::Base); }
-  QColor PanelColour() { return page_.palette().color(QPalette::Window); }
-  QColor WindowColour() { return page_.palette().color(QPalette::Base); }
+  QColor PanelColour() { return page_->palette().color(QPalette::Window); }
+  QColor WindowColour() { return page_->palette().color(QPalette::Base); }
   void Shot(const std::string& name) {
     QApplication::processEvents();
-    EXPECT_TRUE(page_.grab().save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png")));
+    EXPECT_TRUE(page_->grab().save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png")));
   }
 
   std::vector<std::string> opened;
 
  private:
-  shared::FixedClock clock_{ui_test::kNow};
-  ui_test::NoSleep sleeper_;
-  console::archive::ScriptedQuestions questions_;
-  console::archive::ConsoleCore core_;
-  QWidget page_;
+  ui_test::WindowRun run_;
+  QWidget* page_ = nullptr;
   console::ui::TAdditionalTab* tab_ = nullptr;
   NodeHandle employee_ = console::archive::tree::kNoNode;
 };
@@ -263,7 +270,11 @@ TEST(AdditionalTab, ANewEntryTakesTheJournalsDefaultsExpanded) {
   EXPECT_EQ(run.Group(computer, "2;N1 , " + kToday), (std::map<std::string, std::string>{{"Edit1", first}}));
   EXPECT_TRUE(ui_test::Contains(demo.Log(), Ru("Изменение журналов для ") + run.model().Text(computer)));
   // The second entry counts on.
-  EXPECT_EQ(run.AddEntry(2)->text(0), QStringLiteral("N2 , ") + QString::fromStdString(kToday));
+  QTreeWidgetItem* second = run.AddEntry(2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->text(0), QStringLiteral("N2 , ") + QString::fromStdString(kToday));
+  // The insert key in the journal view is the journal's, not the structure tree's.
+  EXPECT_EQ(run.dialogs().adds, 0);
 }
 
 TEST(AdditionalTab, LongCaptionsThatAgreeInTheStoredPartKeepRowsOfTheirOwn) {
@@ -275,6 +286,7 @@ TEST(AdditionalTab, LongCaptionsThatAgreeInTheStoredPartKeepRowsOfTheirOwn) {
   const char* const values[] = {"Сервис-центр", "Мастерская"};
   for (int i = 0; i < 2; ++i) {
     QTreeWidgetItem* entry = run.AddEntry(0);
+    ASSERT_NE(entry, nullptr);
     run.Rename(entry, captions[i]);
     run.Type("Edit1", values[i]);
     run.Click("btnWrite");
@@ -313,7 +325,9 @@ TEST(AdditionalTab, ARenamedEntryKeepsItsRowsUnlessTheWriteIsTurnedDown) {
     TabRun run(demo);
     const NodeHandle computer = run.Computer();
     run.tab().LoadAdditionalData(computer);
-    run.Rename(run.AddEntry(1), "Винчестер");
+    QTreeWidgetItem* entry = run.AddEntry(1);
+    ASSERT_NE(entry, nullptr);
+    run.Rename(entry, "Винчестер");
     run.Type("Edit1", "HDD 40 Gb");
     run.Type("Edit3", "1200");
     run.Click("btnWrite");
@@ -370,6 +384,7 @@ TEST(AdditionalTab, PendingChangesAreOfferedWhenTheNodeOrTheEntryChanges) {
     // A journal entry, left by a change of the selected journal item.
     run.tab().LoadAdditionalData(computer);
     QTreeWidgetItem* entry = run.AddEntry(0);
+    ASSERT_NE(entry, nullptr);
     run.Type("Edit2", "Не включается");
     run.Select(run.Journal(1));
     EXPECT_EQ(asked(), test.asked ? 2 : 0);
@@ -411,6 +426,11 @@ TEST(AdditionalTab, DeletingAnEntryAsksAndRemovesItsRows) {
     EXPECT_EQ(run.Groups(computer).contains("0;N1 , " + kToday), answer == Answer::kNo);
   }
   EXPECT_EQ(run.Group(computer, "0;N2 , " + kToday), (std::map<std::string, std::string>{{"Edit1", Ru("Вторая")}}));
+  // Ctrl+Del in the journal view deleted no tree node.
+  for (const std::string& asked : run.questions().AskedTexts()) {
+    EXPECT_FALSE(asked.starts_with(Ru("Удалить запись "))) << asked;
+  }
+  EXPECT_NE(run.Computer(), console::archive::tree::kNoNode);
 }
 
 TEST(AdditionalTab, DocumentsOpenWhenTheyExistAndProgramsOnlyWhenConfirmed) {

@@ -44,6 +44,8 @@ constexpr std::array<bool, console::archive::kMainFieldNames.size()> kForAllKind
 // and the group of its caption now.
 constexpr int kStoredGroupRole = Qt::UserRole + 1;
 constexpr int kGroupRole = Qt::UserRole + 2;
+// The caption its rows are stored under.
+constexpr int kStoredCaptionRole = Qt::UserRole + 3;
 
 std::string GroupOf(const QTreeWidgetItem* item, int role) { return item->data(0, role).toByteArray().toStdString(); }
 void SetGroup(QTreeWidgetItem* item, int role, const std::string& group) {
@@ -300,6 +302,7 @@ void TAdditionalTab::FillJournalView() {
       item->setIcon(0, parent->icon(0));
       SetGroup(item, kStoredGroupRole, entry.group);
       SetGroup(item, kGroupRole, entry.group);
+      item->setData(0, kStoredCaptionRole, item->text(0));
     }
   }
   journal_view_->expandAll();
@@ -414,6 +417,13 @@ void TAdditionalTab::ClearPending() {
 
 bool TAdditionalTab::AddWriteClick(bool automatic) {
   if (!pending_.Any()) return true;
+  if (!core_.model().IsAlive(node_)) {
+    // The node went with its additional data.
+    ClearPending();
+    node_ = tree::kNoNode;
+    UpdateControls();
+    return true;
+  }
   SyncPendingEntry();
   tree::TreeModel& model = core_.model();
   const bool writable = Writable() && node_ != tree::kNoNode;
@@ -435,11 +445,12 @@ bool TAdditionalTab::AddWriteClick(bool automatic) {
   if (entry_item && entry) {
     if (!questions.declined) {
       SetGroup(entry_item, kStoredGroupRole, entry->group);
+      entry_item->setData(0, kStoredCaptionRole, entry_item->text(0));
     } else if (entry->old_group.empty()) {
       // A new entry turned down leaves nothing behind.
       delete entry_item;
     } else {
-      entry_item->setText(0, FromCp1251(entry->old_group.substr(entry->old_group.find(';') + 1)));
+      entry_item->setText(0, entry_item->data(0, kStoredCaptionRole).toString());
       SetGroup(entry_item, kGroupRole, entry->old_group);
     }
   }
@@ -567,18 +578,21 @@ void TAdditionalTab::ReferenceBooksClick() {
 
 bool TAdditionalTab::eventFilter(QObject* watched, QEvent* event) {
   // The caption's editor gets its own keys: only the view's keys come here.
-  if (watched == journal_view_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
-      AddEntryClick();
-      return true;
-    }
-    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-      DeleteEntryClick();
-      return true;
-    }
+  if (watched != journal_view_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+    return QObject::eventFilter(watched, event);
   }
-  return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool insert = key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier;
+  const bool remove = key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier;
+  const bool rename = key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier;
+  if (event->type() == QEvent::ShortcutOverride) {
+    // The main window gives these keys to the structure tree; here they mean the journal.
+    if (insert || remove || rename) event->accept();
+    return false;
+  }
+  if (insert) AddEntryClick();
+  if (remove) DeleteEntryClick();
+  return insert || remove;
 }
 
 void TAdditionalTab::UpdateControls() {
