@@ -167,6 +167,7 @@ class TabRun {
   QColor PanelColour() { return page_->palette().color(QPalette::Window); }
   QColor WindowColour() { return page_->palette().color(QPalette::Base); }
   void Shot(const std::string& name) {
+    run_.window().resize(1280, 720);
     QApplication::processEvents();
     EXPECT_TRUE(page_->grab().save(QString::fromStdString(std::string(SCREENSHOT_DIR) + "/" + name + ".png")));
   }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -86,8 +87,20 @@ TAdditionalTab::TAdditionalTab(console::archive::ConsoleCore& core, QWidget* pag
   UpdateControls();
 }
 
-void TAdditionalTab::Build(QWidget* page) {
-  page_ = page;
+void TAdditionalTab::Build(QWidget* tab_page) {
+  page_ = tab_page;
+  // A narrow window scrolls the tab rather than squeeze its fields unreadable.
+  auto* outer = new QVBoxLayout(tab_page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(tab_page);
+  scroll->setObjectName(QStringLiteral("additionalScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  outer->addWidget(scroll);
+  auto* page = new QWidget(scroll);
+  page->setObjectName(QStringLiteral("additionalContent"));
+  scroll->setWidget(page);
+  const int field_width = page->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12;
   auto* layout = new QVBoxLayout(page);
   auto* boxes = new QHBoxLayout();
   layout->addLayout(boxes);
@@ -102,6 +115,7 @@ void TAdditionalTab::Build(QWidget* page) {
       const size_t field = static_cast<size_t>(b * 5 + i);
       auto* label = new QLabel(Rus(kCaptions[field]), box);
       auto* edit = new QLineEdit(box);
+      edit->setMinimumWidth(field_width);
       edit->setObjectName(QLatin1String(console::archive::kMainFieldNames[field].data()));
       label->setBuddy(edit);
       grid->addWidget(label, i, 0);
@@ -149,7 +163,7 @@ void TAdditionalTab::Build(QWidget* page) {
   journal_view_ = new QTreeWidget(page);
   journal_view_->setObjectName(QStringLiteral("journalView"));
   journal_view_->setHeaderHidden(true);
-  journal_view_->setMinimumWidth(220);
+  journal_view_->setMinimumWidth(field_width * 2);
   journal_view_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
   journal_view_->installEventFilter(this);
   connect(journal_view_, &QTreeWidget::currentItemChanged, this, &TAdditionalTab::JournalSelected);
@@ -173,6 +187,7 @@ void TAdditionalTab::Build(QWidget* page) {
     column_labels_[c] = new QLabel(page);
     column_labels_[c]->setObjectName(QStringLiteral("journalCaption%1").arg(c + 1));
     column_fields_[c] = new QLineEdit(page);
+    column_fields_[c]->setMinimumWidth(field_width * 2);
     column_fields_[c]->setObjectName(QStringLiteral("Edit%1").arg(c + 1));
     column_labels_[c]->setBuddy(column_fields_[c]);
     right->addWidget(column_labels_[c], c * 2, 0, 1, 2);
