@@ -19,6 +19,7 @@
 #include "tests/console_ui_main/demo_archive.h"
 #include "shared/text/trim.h"
 #include "tests/support/dbfread_view.h"
+#include "tests/support/failing_writer.h"
 
 namespace {
 
@@ -538,6 +539,33 @@ TEST(AdditionalTab, AReadOnlyUserFindsEveryWritingControlDisabledAndWritesNothin
   EXPECT_FALSE(run.tab().HasPending());
   EXPECT_TRUE(run.Rows(computer).empty());
   EXPECT_TRUE(run.questions().asked().empty());
+}
+
+TEST(AdditionalTab, AFailedWriteIsShownAndKeepsBothTheOldRowsAndTheChanges) {
+  DemoArchive demo;
+  TabRun run(demo);
+  const NodeHandle computer = run.Computer();
+  run.tab().LoadAdditionalData(computer);
+  run.Type("aModel", "Celeron");
+  run.Click("btnWrite");
+  const std::map<std::string, std::string> before = {{"aModel", "Celeron"}};
+  ASSERT_EQ(run.Group(computer, "Main"), before);
+  run.Type("aModel", "Pentium 4");
+  run.Type("aZavNum", "SN-77");
+  const size_t shown = run.questions().shown().size();
+  {
+    // The disk is full: not a byte more for the table.
+    test_support::FileSizeLimit full(std::filesystem::file_size(demo.base() + "other.dbf"));
+    EXPECT_FALSE(run.tab().AddWriteClick(false));
+  }
+  EXPECT_EQ(run.questions().shown().size(), shown + 1);
+  EXPECT_EQ(run.Group(computer, "Main"), before);
+  EXPECT_TRUE(run.tab().HasPending());
+  EXPECT_TRUE(run.Child<QPushButton>(QStringLiteral("btnWrite"))->isEnabled());
+  run.Click("btnWrite");
+  EXPECT_EQ(run.Group(computer, "Main"),
+            (std::map<std::string, std::string>{{"aModel", "Pentium 4"}, {"aZavNum", "SN-77"}}));
+  EXPECT_FALSE(run.tab().HasPending());
 }
 
 TEST(AdditionalTab, Screenshots) {
