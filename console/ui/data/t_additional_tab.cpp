@@ -225,8 +225,6 @@ void TAdditionalTab::Build(QWidget* tab_page) {
 
 bool TAdditionalTab::Writable() { return !core_.ProtectData(); }
 
-QWidget* TAdditionalTab::Window() const { return page_ ? page_->window() : nullptr; }
-
 std::string TAdditionalTab::Today() const { return shared::text::ShortDate(clock_.Now(), formats_); }
 
 bool TAdditionalTab::FieldEnabled(size_t field) const {

@@ -89,7 +89,6 @@ class TAdditionalTab : public QObject {
   int JournalOf(const QTreeWidgetItem* item) const;
   bool IsEntry(const QTreeWidgetItem* item) const;
   std::string Today() const;
-  QWidget* Window() const;
 
   console::archive::ConsoleCore& core_;
   std::function<QIcon(int)> node_icon_;
