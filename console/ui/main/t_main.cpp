@@ -13,6 +13,7 @@
 
 #include "console/archive/additional_data.h"
 #include "console/archive/menus.h"
+#include "console/ui/books/t_spravki.h"
 #include "console/ui/common/t_memo_form.h"
 #include "console/ui/common/view_icons.h"
 #include "console/ui/import/t_write_add_data.h"
@@ -164,7 +165,7 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
     MenuItem::kSettings,
-    MenuItem::kReferenceBooks, MenuItem::kPassport, MenuItem::kAccountCard,
+    MenuItem::kPassport, MenuItem::kAccountCard,
     MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
     MenuItem::kInventoryStatement, MenuItem::kAbout,
 };
@@ -298,7 +299,13 @@ void TMain::BuildCentral() {
   right_pane_ =
       new RightPane(core_, tabs_, tabs_->widget(kArchiveTab), tabs_->widget(kCurrentTab), icon_, ViewIconOf);
   right_pane_->on_changed = [this] { ApplyMenuState(CurrentMenuState()); };
-  connect(tabs_, &QTabWidget::currentChanged, this, [this] { AllMenuSetup(); });
+  additional_ = new TAdditionalTab(core_, tabs_->widget(kAdditionalTab), icon_, ViewIconOf, platform::SystemClock());
+  additional_->setParent(this);
+  additional_->choose_reference = [this](const std::string& search) { return ChooseReference(this, core_, search); };
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    ShowAdditional(SelectedNode());
+    AllMenuSetup();
+  });
   comments_ = new QPlainTextEdit(right);
   comments_->setObjectName(QStringLiteral("commentPane"));
   comments_->setMaximumHeight(comments_->fontMetrics().lineSpacing() * 6 + 12);
@@ -368,7 +375,7 @@ void TMain::BuildMenus() {
   MakeAction(current_config_menu_, "actInventory", "Инвентаризировать", {}, &TMain::InventoryClick);
   MakeAction(current_config_menu_, "actAmnesty", "Амнистия ...", {}, &TMain::AmnestyClick);
   MakeAction(current_config_menu_, "actDeleteFile", "Удалить файл !", {}, &TMain::DeleteFileClick);
-  MakeAction(navigation, "actReference", "Справочники", QKeySequence(Qt::Key_F1));
+  MakeAction(navigation, "actReference", "Справочники", QKeySequence(Qt::Key_F1), &TMain::ReferenceClick);
   MakeAction(navigation, "actViewLog", "Просмотреть журнал ...", {}, &TMain::ViewLogClick);
 
   QMenu* bookmarks = bar->addMenu(Rus("&Закладки"));
@@ -576,6 +583,7 @@ void TMain::FormActivate() {
 void TMain::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     tree_->CommitEdit();
+    if (Usable()) additional_->AddWriteClick(true);
     refresh_timer_.stop();
     // The closing clears the tree: nothing of the window may look at it from here on.
     closed_ = true;
@@ -671,8 +679,23 @@ void TMain::OnCurrentChanged(NodeHandle node) {
   in_selection_change_ = false;
   const NodeHandle shown = core_.model().IsAlive(node) ? node : SelectedNode();
   ShowNodeInfo(shown);
+  // What the additional-data tab holds for the node left is written (or dropped)
+  // before anything shows another node.
+  if (additional_->node() != shown) additional_->AddWriteClick(true);
   right_pane_->StructTreeViewChange(shown);
+  ShowAdditional(shown);
   ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::ShowAdditional(NodeHandle node) {
+  if (!Usable() || tabs_->currentIndex() != kAdditionalTab) return;
+  // Back on the tab of the same node: its unwritten edits stay as they are.
+  if (additional_->node() == node && additional_->HasPending()) return;
+  additional_->LoadAdditionalData(node);
+}
+
+void TMain::ReferenceClick() {
+  if (Usable() && tabs_->currentIndex() == kAdditionalTab) additional_->ReferenceBooksClick();
 }
 
 void TMain::RereadClick() {
@@ -741,6 +764,7 @@ void TMain::OnTreeReset() {
 
 void TMain::SaveAllClick() {
   if (!Usable()) return;
+  additional_->AddWriteClick(true);
   const console::archive::ConsoleCore::SaveAllResult result = core_.SaveAll();
   saved_label_ = result.saved ? result.label : std::string();
   ShowProtection();
@@ -924,15 +948,20 @@ void TMain::ViewLogClick() {
 
 void TMain::BulkDataClick() {
   if (!Usable() || core_.ProtectData()) return ShowProtection();
+  // The import writes past the tab: what it holds unwritten goes first.
+  additional_->AddWriteClick(true);
   OpenWriteAddData(this, core_);
   ShowNodeInfo(SelectedNode());
+  ShowAdditional(SelectedNode());
   ApplyMenuState(CurrentMenuState());
 }
 
 void TMain::SyncNumbersClick() {
   if (!Usable() || core_.ProtectData()) return ShowProtection();
+  additional_->AddWriteClick(true);
   RunInvVedom(this, core_, platform::SystemClock(), InvVedomMode::kSinhro, export_dialog_);
   ShowNodeInfo(SelectedNode());
+  ShowAdditional(SelectedNode());
   ApplyMenuState(CurrentMenuState());
 }
 

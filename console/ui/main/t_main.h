@@ -21,6 +21,7 @@
 #include "console/archive/menus.h"
 #include "console/archive/table_search.h"
 #include "console/ui/main/node_dialogs.h"
+#include "console/ui/data/t_additional_tab.h"
 #include "console/ui/main/tree_item_model.h"
 #include "console/ui/tools/t_inv_vedom.h"
 #include "console/ui/view/right_pane.h"
@@ -79,6 +80,8 @@ class TMain : public QMainWindow {
   void PlaceClick();
   // "Просмотреть журнал ...": the work log searched for the node's text (and a computer's MAC).
   void ViewLogClick();
+  // "Справочники" (F1) on the additional-data tab.
+  void ReferenceClick();
   // "Заполнение дополнительных данных ...": the import wizard.
   void BulkDataClick();
   // "Инвентаризация ...": the synchronisation, the check and the writing of the numbers.
@@ -109,11 +112,14 @@ class TMain : public QMainWindow {
   // when there is no such node.
   NodeHandle NodeByPath(const std::string& path) const;
   void ShowTab(Tab tab);
+  // The additional-data tab for the node, when the tab is shown.
+  void ShowAdditional(NodeHandle node);
   TreeItemModel& item_model() { return *items_; }
   console::archive::ConsoleCore& core() { return core_; }
   QTreeView* tree() const;
   QMenu* popup() const { return popup_; }
   RightPane& right_pane() { return *right_pane_; }
+  TAdditionalTab& additional_tab() { return *additional_; }
   bool activated() const { return activated_; }
 
  protected:
@@ -154,6 +160,7 @@ class TMain : public QMainWindow {
   QCheckBox* auto_save_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   RightPane* right_pane_ = nullptr;
+  TAdditionalTab* additional_ = nullptr;
   QPlainTextEdit* comments_ = nullptr;
   QMenu* popup_ = nullptr;
   QMenu* current_config_menu_ = nullptr;
