@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_console.h"
 #include "console/archive/console_core.h"
 #include "console/archive/tables.h"
 #include "console/update/update_inf.h"
@@ -59,13 +60,7 @@ RunFigures RunUpdate(const std::string& program, const std::string& folder) {
   NoSleep sleeper;
   AnswerNo questions;
   const shared::FixedClock clock{{2024, 3, 5, 14, 7, 0, 0}};
-  console::archive::ConsoleEnvironment environment;
-  environment.logon_name = "bench";
-  environment.computer_name = "bench-pc";
-  environment.lock_folder = program + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = console::archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
-  console::archive::ConsoleCore core(program, clock, sleeper, questions, environment);
+  console::archive::ConsoleCore core(program, clock, sleeper, questions, bench::BenchEnvironment(program));
   RunFigures figures;
   if (!core.StartUp().go_on || !core.FirstActivation().go_on) {
     std::fprintf(stderr, "console core did not start in %s\n", program.c_str());
@@ -122,15 +117,7 @@ int main() {
     bytes += file.content.size();
   }
 
-  std::filesystem::create_directories(base);
-  if (!console::archive::CreateEmptyTables(base, {2024, 3, 5, 14, 7, 0, 0}).ok()) return 1;
-  {
-    std::FILE* ini = std::fopen((program + "ordla.ini").c_str(), "wb");
-    if (!ini) return 1;
-    std::fprintf(ini, "[Program]\r\nMainProgram=%sordla %s\r\n[Users]\r\nBENCH=0\r\n", program.c_str(),
-                 std::string(console::archive::kVersion).c_str());
-    std::fclose(ini);
-  }
+  if (!bench::MakeProgramFolder(program)) return 1;
 
   std::printf("archive update: %d files, %.1f KB each on average\n", kFiles, bytes / 1024.0 / kFiles);
   size_t values = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/support/bench_console.h"
 #include "console/archive/tables.h"
 #include "console/update/update_inf.h"
 #include "tests/support/fleet/fleet_generator.h"
@@ -21,28 +22,14 @@ OfficeArchive::OfficeArchive(const std::string& name, int computers, int tree_no
   std::filesystem::remove_all(root);
   const std::string folder = (root / "DATE").string() + "/";
   const std::string program = (root / "program").string() + "/";
-  const std::string base = program + "BASE/";
 
   test_support::fleet::FleetOptions options;
   options.computers = computers;
   options.target_size = 30000;
   test_support::fleet::WriteFleet(folder, test_support::fleet::MakeFleet(options));
-  std::filesystem::create_directories(base);
-  if (!console::archive::CreateEmptyTables(base, clock_.Now()).ok()) return;
-  {
-    std::FILE* ini = std::fopen((program + "ordla.ini").c_str(), "wb");
-    if (!ini) return;
-    std::fprintf(ini, "[Program]\r\nMainProgram=%sordla %s\r\n[Setup]\r\nLogOfMovingSize=10\r\n[Users]\r\nBENCH=0\r\n",
-                 program.c_str(), std::string(console::archive::kVersion).c_str());
-    std::fclose(ini);
-  }
-  console::archive::ConsoleEnvironment environment;
-  environment.logon_name = "bench";
-  environment.computer_name = "bench-pc";
-  environment.lock_folder = program + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = console::archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
-  core_ = std::make_unique<console::archive::ConsoleCore>(program, clock_, sleeper_, questions_, environment);
+  if (!MakeProgramFolder(program, "[Setup]\r\nLogOfMovingSize=10\r\n")) return;
+  core_ = std::make_unique<console::archive::ConsoleCore>(program, clock_, sleeper_, questions_,
+                                                          BenchEnvironment(program));
   if (!core_->StartUp().go_on || !core_->FirstActivation().go_on) {
     std::fprintf(stderr, "console core did not start in %s\n", program.c_str());
     return;

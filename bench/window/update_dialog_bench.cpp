@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/bench_console.h"
 #include "console/archive/console_core.h"
 #include "console/archive/questions.h"
 #include "console/archive/tables.h"
@@ -38,13 +39,7 @@ Figures RunFromDialog(const std::string& program, const std::string& folder) {
   NoSleep sleeper;
   console::archive::ScriptedQuestions questions;
   const shared::FixedClock clock{{2024, 3, 5, 14, 7, 0, 0}};
-  console::archive::ConsoleEnvironment environment;
-  environment.logon_name = "bench";
-  environment.computer_name = "bench-pc";
-  environment.lock_folder = program + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = console::archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
-  console::archive::ConsoleCore core(program, clock, sleeper, questions, environment);
+  console::archive::ConsoleCore core(program, clock, sleeper, questions, bench::BenchEnvironment(program));
   Figures figures;
   if (!core.StartUp().go_on || !core.FirstActivation().go_on) {
     std::fprintf(stderr, "console core did not start in %s\n", program.c_str());
@@ -93,21 +88,12 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(root);
   const std::string folder = (root / "DATE").string() + "/";
   const std::string program = (root / "program").string() + "/";
-  const std::string base = program + "BASE/";
 
   test_support::fleet::FleetOptions options;
   options.computers = kFiles;
   options.target_size = 30000;
   test_support::fleet::WriteFleet(folder, test_support::fleet::MakeFleet(options));
-  std::filesystem::create_directories(base);
-  if (!console::archive::CreateEmptyTables(base, {2024, 3, 5, 14, 7, 0, 0}).ok()) return 1;
-  {
-    std::FILE* ini = std::fopen((program + "ordla.ini").c_str(), "wb");
-    if (!ini) return 1;
-    std::fprintf(ini, "[Program]\r\nMainProgram=%sordla %s\r\n[Users]\r\nBENCH=0\r\n", program.c_str(),
-                 std::string(console::archive::kVersion).c_str());
-    std::fclose(ini);
-  }
+  if (!bench::MakeProgramFolder(program)) return 1;
   std::printf("update dialog: %d files of about 30 KB, timer every 10 ms\n", kFiles);
   Report("into an empty archive", RunFromDialog(program, folder));
   Report("into the full archive", RunFromDialog(program, folder));
