@@ -37,7 +37,9 @@ double Ms(Clock::time_point from, Clock::time_point to) {
 }
 
 struct NoDialogs : console::ui::NodeDialogs {
-  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&) override { return std::nullopt; }
+  std::optional<console::ui::AddNodeAnswer> AddNode(const std::string&, console::archive::tree::NodeHandle) override {
+    return std::nullopt;
+  }
   std::optional<console::ui::FindAnswer> Find() override { return std::nullopt; }
   std::optional<int> ChangeKind(const std::string&, int) override { return std::nullopt; }
   void ShowMemo(const std::string&, const std::string&) override {}
