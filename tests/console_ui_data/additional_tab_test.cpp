@@ -597,6 +597,27 @@ TEST(AdditionalTab, TheMainWindowWritesWhatTheTabHoldsBeforeAnotherNodeASaveAndT
   }
 }
 
+TEST(AdditionalTab, WhatTheTabHoldsIsWrittenForItsNodeWhenAnotherConsolesTreeIsLoaded) {
+  DemoArchive demo;
+  TabRun run(demo);
+  const std::string uno = run.Uno(run.employee());
+  ASSERT_FALSE(uno.empty());
+  run.Type("aRoom", "215");
+  // Another console (another computer: a lock folder of its own) adds a department.
+  test_support::WithConsoleTree(demo.program(), demo.data() + "other-", ui_test::kNow,
+                                [](auto& model) { model.AddChild(console::archive::tree::kNoNode, Ru("Склад"), 1); });
+  run.questions().AnswerContaining(Ru("обновились"), Answer::kYes);
+  run.questions().AnswerContaining(Ru("Записать изменения"), Answer::kYes);
+  shared::text::DateTime later = ui_test::kNow;
+  later.minute += 1;
+  run.window_run().clock().Set(later);
+  run.window_run().window().CheckCurrentConfig();
+  ASSERT_NE(run.Find("Склад"), console::archive::tree::kNoNode);
+  EXPECT_FALSE(run.tab().HasPending());
+  EXPECT_EQ(run.core().tables().other().Rows(uno).size(), 1u);
+  EXPECT_EQ(run.Group(run.Find("Иванов П.С."), "Main"), (std::map<std::string, std::string>{{"aRoom", "215"}}));
+}
+
 TEST(AdditionalTab, TheMainWindowsReferenceItemServesOnlyThisTab) {
   DemoArchive demo;
   TabRun run(demo);

@@ -241,7 +241,8 @@ void TAdditionalTab::LoadAdditionalData(NodeHandle node) {
   tree::TreeModel& model = core_.model();
   node_ = model.IsAlive(node) ? node : tree::kNoNode;
   const tree::TNodeRec* record = node_ != tree::kNoNode ? model.Record(node_) : nullptr;
-  uno_->setText(FromCp1251(record ? record->UNO : std::string()));
+  node_uno_ = record ? record->UNO : std::string();
+  uno_->setText(FromCp1251(node_uno_));
   const int kind = node_ != tree::kNoNode ? model.Kind(node_) : 0;
   const bool equipment = kind > tree::kKindEmployee;
   first_box_->setTitle(QStringLiteral("       ") + (equipment ? FromCp1251(model.KindName(kind)) : Rus("Дополнительно")));
@@ -431,17 +432,21 @@ void TAdditionalTab::ClearPending() {
 bool TAdditionalTab::AddWriteClick(bool automatic) {
   if (!pending_.Any()) return true;
   if (!core_.model().IsAlive(node_)) {
-    // The node went with its additional data.
-    ClearPending();
-    node_ = tree::kNoNode;
-    UpdateControls();
-    return true;
+    // A tree loaded again after another console's save holds the node under a new
+    // handle; a node deleted meanwhile went with its additional data.
+    node_ = node_uno_.empty() ? tree::kNoNode : core_.model().FindUno(node_uno_);
+    if (node_ == tree::kNoNode) {
+      ClearPending();
+      UpdateControls();
+      return true;
+    }
   }
   SyncPendingEntry();
   tree::TreeModel& model = core_.model();
   const bool writable = Writable() && node_ != tree::kNoNode;
   const std::string text = node_ != tree::kNoNode ? model.Text(node_) : std::string();
   const std::string uno = writable ? model.NodeUno(node_, *clock_) : std::string();
+  if (!uno.empty()) node_uno_ = uno;
   QTreeWidgetItem* entry_item = pending_.entry ? editing_ : nullptr;
   const std::optional<PendingAdditional::Entry> entry = pending_.entry;
   const bool main_changed = pending_.main_changed;

@@ -103,6 +103,7 @@ class TAdditionalTab : public QObject {
   std::vector<console::archive::Journal> journals_;
 
   NodeHandle node_ = console::archive::tree::kNoNode;
+  std::string node_uno_;  // finds the node again in a tree loaded anew
   console::archive::PendingAdditional pending_;
   QTreeWidgetItem* editing_ = nullptr;  // the entry being edited
   bool filling_ = false;                // the tab sets its own widgets
