@@ -84,7 +84,7 @@ const std::unordered_set<std::string>& SkippedDestinations() {
       "objdata",    "objclass",  "nonshppict",  "shpinst",     "xe",        "tc",        "txe",
       "rxe",        "annotation", "atnid",      "atnauthor",   "atntime",   "atnicn",    "atnref",
       "do",         "ftnsep",    "ftnsepc",     "ftncn",       "aftnsep",   "aftnsepc",  "aftncn",
-      "revtbl",     "private",   "pgptbl",      "listtable",   "listoverridetable", "rsidtbl", "generator",
+      "revtbl",     "private",   "pgptbl",      "listname",    "rsidtbl",   "generator",
       "themedata",  "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "docvar", "template",
       "nonesttables", "pntxta",  "pntxtb",      "blipuid",     "picprop",   "bkmkstart", "bkmkend",
       "fldtype",    "userprops", "filetbl",     "comment",     "title",     "subject",   "author",
@@ -104,7 +104,7 @@ const std::unordered_set<std::string>& TransparentDestinations() {
   return kTransparent;
 }
 
-enum class Dest { kBody, kSkip, kFontTable, kColorTable, kPict, kPn };
+enum class Dest { kBody, kSkip, kFontTable, kColorTable, kPict, kPn, kListTable, kListOverrides };
 
 struct State {
   Dest dest = Dest::kBody;
@@ -116,6 +116,15 @@ struct State {
   bool pict_root = false;
   bool pn_root = false;
   ListKind pn_kind = ListKind::kNone;
+  long long ls = -1;  // the \ls list of the paragraph, resolved through the list tables at its end
+  long long ilvl = 0;
+};
+
+// A list of the list table: the number format (\levelnfc) of each level; 23 is a bullet,
+// 255 no label at all.
+struct ListDef {
+  long long id = 0;
+  std::vector<long long> formats;
 };
 
 struct FontEntry {
@@ -138,6 +147,7 @@ class Reader {
   void Byte(unsigned char b);
   void Word(const std::string& word, bool has_param, long long param);
   void ParagraphEnd(UnitKind kind);
+  ListKind ListOf(const State& s) const;
   void Row();
   bool Pop();
   void EndFontEntry();
@@ -174,6 +184,10 @@ class Reader {
   size_t cells_in_row_ = 0;
   bool page_break_ = false;
   State final_state_;
+  std::vector<ListDef> lists_;
+  std::map<long long, long long> overrides_;  // \ls number -> \listid
+  long long override_list_ = 0;
+  long long override_ls_ = -1;
 };
 
 CodePage Reader::CurrentCodePage() const {
@@ -275,11 +289,25 @@ void Reader::EndFontEntry() {
   font_name_.clear();
 }
 
+ListKind Reader::ListOf(const State& s) const {
+  if (s.ls < 0) return s.para.list;
+  const auto over = overrides_.find(s.ls);
+  for (const ListDef& list : lists_) {
+    if (over == overrides_.end() || list.id != over->second) continue;
+    if (list.formats.empty()) break;
+    const long long format = list.formats[static_cast<size_t>(std::clamp<long long>(
+        s.ilvl, 0, static_cast<long long>(list.formats.size()) - 1))];
+    return format == 23 ? ListKind::kBullet : format == 255 ? ListKind::kNone : ListKind::kNumbered;
+  }
+  return ListKind::kBullet;  // a list the tables do not describe
+}
+
 void Reader::ParagraphEnd(UnitKind kind) {
   Flush();
   row_open_ = false;
   State& s = Top();
   ParaFormat p = s.para;
+  p.list = ListOf(s);
   if (page_break_) p.page_break_before = true;
   page_break_ = false;
   if (kind == UnitKind::kCellEnd) ++cells_in_row_;
@@ -296,6 +324,7 @@ void Reader::Row() {
   row.cells.resize(cells);
   for (size_t i = row_.cells.size(); i < cells; ++i) row.cells[i].right = (i == 0 ? 0 : row.cells[i - 1].right) + 1440;
   ParaFormat p = s.para;
+  p.list = ListOf(s);
   p.in_table = true;
   doc_.EndRow(std::move(row), p, Effective(s));
   cells_in_row_ = 0;
@@ -334,6 +363,10 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
   if (s.dest == Dest::kSkip) return;
 
   // Destinations.
+  if (word == "listtable" || word == "listoverridetable") {
+    s.dest = word == "listtable" ? Dest::kListTable : Dest::kListOverrides;
+    return;
+  }
   if (word == "fonttbl" || word == "colortbl" || word == "pict" || word == "pn") {
     Flush();
     if (word == "fonttbl") s.dest = Dest::kFontTable;
@@ -400,6 +433,23 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
         pict_.size_words += text;
       }
       return;
+    case Dest::kListTable:
+      if (word == "list") lists_.push_back(ListDef{});
+      if (!lists_.empty() && word == "listlevel") lists_.back().formats.push_back(0);
+      if (!lists_.empty() && (word == "levelnfc" || word == "levelnfcn") && !lists_.back().formats.empty()) {
+        lists_.back().formats.back() = param;
+      }
+      if (!lists_.empty() && word == "listid") lists_.back().id = param;
+      return;
+    case Dest::kListOverrides:
+      if (word == "listoverride") {
+        override_list_ = 0;
+        override_ls_ = -1;
+      }
+      if (word == "listid") override_list_ = param;
+      if (word == "ls") override_ls_ = param;
+      if (override_ls_ >= 0) overrides_[override_ls_] = override_list_;
+      return;
     case Dest::kPn:
       if (word == "pnlvlblt") s.pn_kind = ListKind::kBullet;
       if (word == "pnlvlbody" || word == "pnlvlcont" || word == "pndec" || word == "pnlvl") {
@@ -423,6 +473,7 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     Flush();
     State& t = Top();
     ParaFormat p = t.para;
+    p.list = ListOf(t);
     p.in_table = true;
     doc_.AppendParagraphEnd(UnitKind::kParagraphEnd, p, Effective(t));
     return;
@@ -489,6 +540,8 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     s.color = param;
   } else if (word == "pard") {
     s.para = ParaFormat{};
+    s.ls = -1;
+    s.ilvl = 0;
   } else if (word == "ql") {
     s.para.align = Align::kLeft;
   } else if (word == "qc") {
@@ -514,7 +567,9 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
   } else if (word == "itap") {
     s.para.in_table = param > 0;
   } else if (word == "ls") {
-    s.para.list = ListKind::kBullet;
+    s.ls = param;
+  } else if (word == "ilvl") {
+    s.ilvl = param;
   } else if (word == "uc") {
     s.uc = std::clamp(param, 0LL, 10LL);
   } else if (word == "ansicpg") {
@@ -705,6 +760,7 @@ shared::Result<RichText> Reader::Run() {
   if (!units.empty() && !IsParagraphEnd(units.back().kind)) {
     const State& last = stack_.empty() ? final_state_ : stack_.back();
     ParaFormat p = last.para;
+    p.list = ListOf(last);
     if (page_break_) p.page_break_before = true;
     doc_.AppendParagraphEnd(UnitKind::kParagraphEnd, p, Effective(last));
   }

@@ -105,18 +105,20 @@ TEST(RtfOffice, ReadsWhatLibreOfficeSavesAndLibreOfficeReadsWhatWeWrite) {
              "<p align=\"center\"><b>Учетная карточка</b></p>"
              "<ul><li>Модель [OTHER|Main|aModel]</li><li>Владелец [GET|DevOvner]</li></ul>"
              "<table border=\"1\"><tr><td>Имя</td><td>[GET|DevName]</td></tr><tr><td>Ещё</td><td>x</td></tr></table>"
-             "<p>Конец<br>вторая строка</p></body></html>");
+             "<ol><li>Первый пункт</li></ol><p>Конец<br>вторая строка</p></body></html>");
   const auto made = Soffice(dir, "--infilter='HTML (StarWriter)' --convert-to rtf office.html");
   ASSERT_TRUE(std::filesystem::exists(dir.File("office.rtf"))) << made.output;
   auto office = ReadRtf(ReadBytes(dir.File("office.rtf")));
   ASSERT_TRUE(office.ok());
   EXPECT_EQ(office->PlainText(), Ru("Учетная карточка\nМодель [OTHER|Main|aModel]\nВладелец [GET|DevOvner]\n"
-                                    "Имя\n[GET|DevName]\nЕщё\nx\nКонец\nвторая строка\n"));
+                                    "Имя\n[GET|DevName]\nЕщё\nx\nПервый пункт\nКонец\nвторая строка\n"));
   const std::vector<Line> office_lines = office->Lines();
   EXPECT_EQ(office_lines[0].format.align, Align::kCenter);
   EXPECT_TRUE(office->FormatAt(0).bold);
   EXPECT_EQ(office_lines[1].format.list, ListKind::kBullet);
   EXPECT_TRUE(office_lines[3].format.in_table);
+  EXPECT_EQ(office_lines[7].format.list, ListKind::kNumbered);
+  EXPECT_EQ(office_lines[8].format.list, ListKind::kNone);
   size_t rows = 0;
   for (const Unit& u : office->Units()) rows += u.kind == UnitKind::kRowEnd;
   EXPECT_EQ(rows, 2u);

@@ -164,6 +164,27 @@ TEST(RtfReader, ReadsPngAsHexAndAsBinaryData) {
   }
 }
 
+TEST(RtfReader, TellsBulletsFromNumbersThroughTheListTables) {
+  // Word's and LibreOffice's lists: \ls names an override, the override a list, the
+  // list's level its number format (23 a bullet, 0 decimal, 255 no label).
+  const std::string tables =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}}"
+      "{\\listlevel\\levelnfc0{\\leveltext \\'02\\'01.;}{\\levelnumbers\\'01;}}{\\listname ;}\\listid7}"
+      "{\\list{\\listlevel\\levelnfc0}\\listid8}{\\list{\\listlevel\\levelnfc255}\\listid9}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}{\\listoverride\\listid8\\ls2}"
+      "{\\listoverride\\listid9\\ls3}}";
+  const RichText text = Read("{\\rtf1\\ansi" + tables +
+                             "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls2 c\\par\\pard\\ls3 d\\par"
+                             "\\pard\\ls4 e\\par\\pard f\\par}");
+  EXPECT_EQ(text.PlainText(), "a\nb\nc\nd\ne\nf\n");
+  const std::vector<Line> lines = text.Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  const std::vector<ListKind> expected = {ListKind::kBullet, ListKind::kNumbered, ListKind::kNumbered,
+                                          ListKind::kNone,   ListKind::kBullet,   ListKind::kNone};
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].format.list, expected[i]) << lines[i].text;
+  EXPECT_TRUE(Read(WriteRtf(text)) == text);
+}
+
 struct TextCase {
   std::string name;
   std::string rtf;
