@@ -214,6 +214,9 @@ def rtf_seeds():
         + b" " + wmf + b"}\\par}",
         "destinations": head + b"{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}{\\*\\generator x;}{\\header h\\par}"
         b"{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt link}}{\\listtext 1.\\tab}\\ls1 item\\par}",
+        "lists": b"{\\rtf1\\ansi{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}"
+        b"{\\levelnumbers;}}{\\listlevel\\levelnfc0}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+        b"{\\listtext\\'95\\tab}\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\qc c\\par}",
         "cp866": b"{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\par{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0\\'e9\\par}",
     }
 

@@ -1,5 +1,5 @@
 // Feeds the input to the RTF reader, then checks what the report engine relies on: the
-// plain text has one character per position, what the writer gives reads back to the
+// plain text has one character per position, the text saves have a line per line, what the writer gives reads back to the
 // same document and is written again byte for byte, a copied range has the text of the
 // range, and inserting and replacing change the length by what they put in.
 
@@ -22,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   RichText& doc = *read;
   const std::string plain = doc.PlainText();
   FUZZ_CHECK(plain.size() == doc.Length());
+  // The text saves: one line per paragraph end and line break, each ending with CR LF.
+  size_t line_ends = 0;
+  for (char c : plain) line_ends += c == '\n';
+  FUZZ_CHECK(doc.Lines().size() == line_ends);
+  const std::string text_file = PlainTextFile(doc);
+  size_t crlf = 0;
+  for (size_t i = 0; i + 1 < text_file.size(); ++i) crlf += text_file[i] == '\r' && text_file[i + 1] == '\n';
+  FUZZ_CHECK(crlf >= line_ends);
+  const std::string imp = ImpFile(doc, ';');
+  FUZZ_CHECK(imp.empty() || (imp.size() >= 2 && imp.compare(imp.size() - 2, 2, "\r\n") == 0));
 
   const std::string rtf = WriteRtf(doc);
   auto again = ReadRtf(rtf);

@@ -53,7 +53,8 @@ write_dict ids 'C ' '  ' '#' '8086' 'ffff' '0x'
 write_dict rtf '{' '}' '\\' '{\\rtf1\\ansi\\ansicpg1251' '\\par' '\\line' '\\tab' '\\page' '\\cell' '\\row' \
   '\\trowd' '\\cellx1000' '\\intbl' '\\pard' '\\plain' '{\\pict' '\\pngblip' '\\wmetafile8' '\\bin4 ' '\\u-3913?' \
   '\\u1040\\\x27c0' '\\uc2' '\\\x27e0' '{\\*\\' '{\\fonttbl{\\f0\\fcharset204 Arial;}}' '{\\colortbl;\\red255\\green0\\blue0;}' \
-  '{\\pntext' '{\\*\\pn\\pnlvlblt' '\\ls1' '\\b' '\\fs24' '\\cf1' '\\f1' '\\qc' '\\li720' '{\\*\\shppict' '\\nonshppict'
+  '{\\pntext' '{\\*\\pn\\pnlvlblt' '\\ls1' '\\b' '\\fs24' '\\cf1' '\\f1' '\\qc' '\\li720' '{\\*\\shppict' '\\nonshppict' \
+  '{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}}' '{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}' '\\ilvl1'
 write_dict tree ';' ' ; ' ';Comment;' '1 ; ' '4 ; ' 'ABCDEFGHIJKL' '-1' '13' '14'
 
 dict_of() {

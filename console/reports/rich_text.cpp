@@ -62,12 +62,25 @@ RichText::RichText() {
 }
 
 std::uint32_t RichText::Intern(const CharFormat& format) {
+  // Text mostly goes on in the format it had, which spares building the key.
+  if (last_char_ < char_formats_.size() && char_formats_[last_char_] == format) return last_char_;
+  last_char_ = InternKeyed(format);
+  return last_char_;
+}
+
+std::uint32_t RichText::InternKeyed(const CharFormat& format) {
   const auto [it, added] = char_index_.emplace(Key(format), static_cast<std::uint32_t>(char_formats_.size()));
   if (added) char_formats_.push_back(format);
   return it->second;
 }
 
 std::uint32_t RichText::Intern(const ParaFormat& format) {
+  if (last_para_ < para_formats_.size() && para_formats_[last_para_] == format) return last_para_;
+  last_para_ = InternKeyed(format);
+  return last_para_;
+}
+
+std::uint32_t RichText::InternKeyed(const ParaFormat& format) {
   const auto [it, added] = para_index_.emplace(Key(format), static_cast<std::uint32_t>(para_formats_.size()));
   if (added) para_formats_.push_back(format);
   return it->second;
@@ -145,7 +158,7 @@ void RichText::AppendParagraphEnd(UnitKind kind, const ParaFormat& para, const C
   units_.push_back(Unit{kind, 0, Intern(mark), Intern(p), 0});
 }
 
-void RichText::EndRow(RowDef row, const ParaFormat& para, const CharFormat& mark) {
+void RichText::EndRow(std::shared_ptr<const RowDef> row, const ParaFormat& para, const CharFormat& mark) {
   if (units_.empty() || units_.back().kind != UnitKind::kCellEnd) AppendParagraphEnd(UnitKind::kCellEnd, para, mark);
   rows_.push_back(std::move(row));
   units_.back().kind = UnitKind::kRowEnd;
@@ -210,7 +223,7 @@ void RichText::NormalizeAround(size_t from, size_t to) {
       ++cells;
       // A row cut at its start has fewer cells than its definition.
       const bool whole = start == 0 || row_boundary(start - 1);
-      if (!whole || cells != rows_[u.object].cells.size()) flatten(start, i + 1);
+      if (!whole || cells != rows_[u.object]->cells.size()) flatten(start, i + 1);
       start = i + 1;
       cells = 0;
       table_marks = false;
@@ -330,7 +343,7 @@ bool RichText::operator==(const RichText& other) const {
     if (!(char_formats_[a.format] == other.char_formats_[b.format])) return false;
     if (IsParagraphEnd(a.kind) && !(para_formats_[a.para] == other.para_formats_[b.para])) return false;
     if (a.kind == UnitKind::kPicture && !(*pictures_[a.object] == *other.pictures_[b.object])) return false;
-    if (a.kind == UnitKind::kRowEnd && !(rows_[a.object] == other.rows_[b.object])) return false;
+    if (a.kind == UnitKind::kRowEnd && !(*rows_[a.object] == *other.rows_[b.object])) return false;
   }
   return true;
 }

@@ -131,7 +131,7 @@ class RichText {
   const CharFormat& FormatOf(const Unit& unit) const { return char_formats_[unit.format]; }
   const ParaFormat& ParaOf(const Unit& unit) const { return para_formats_[unit.para]; }
   const Picture& PictureOf(const Unit& unit) const { return *pictures_[unit.object]; }
-  const RowDef& RowOf(const Unit& unit) const { return rows_[unit.object]; }
+  const RowDef& RowOf(const Unit& unit) const { return *rows_[unit.object]; }
   // The character format that text typed at `at` takes: that of the character there, or
   // of the one before it in the same paragraph, or of the paragraph's mark.
   CharFormat FormatAt(size_t at) const;
@@ -146,7 +146,7 @@ class RichText {
   void AppendParagraphEnd(UnitKind kind, const ParaFormat& para, const CharFormat& mark);
   // Turns the cell end just appended into the end of a row with `row` (a cell end is
   // appended first when the last unit is not one).
-  void EndRow(RowDef row, const ParaFormat& para, const CharFormat& mark);
+  void EndRow(std::shared_ptr<const RowDef> row, const ParaFormat& para, const CharFormat& mark);
   // Makes the document well formed: a row whose cells do not all lie in the document,
   // or whose definition does not match its cells, becomes plain paragraphs.
   void Normalize() { NormalizeAround(0, units_.size()); }
@@ -170,6 +170,8 @@ class RichText {
  private:
   std::uint32_t Intern(const CharFormat& format);
   std::uint32_t Intern(const ParaFormat& format);
+  std::uint32_t InternKeyed(const CharFormat& format);
+  std::uint32_t InternKeyed(const ParaFormat& format);
   Unit Translate(const RichText& from, const Unit& unit);
   void NormalizeAround(size_t from, size_t to);
 
@@ -178,9 +180,11 @@ class RichText {
   std::vector<ParaFormat> para_formats_;
   // Shared, so that a detail copied once per node does not copy its pictures' data.
   std::vector<std::shared_ptr<const Picture>> pictures_;
-  std::vector<RowDef> rows_;
+  std::vector<std::shared_ptr<const RowDef>> rows_;  // shared by the rows of one definition
   std::unordered_map<std::string, std::uint32_t> char_index_;
   std::unordered_map<std::string, std::uint32_t> para_index_;
+  std::uint32_t last_char_ = 0;
+  std::uint32_t last_para_ = 0;
 };
 
 // The code page 1251 byte of a code point, or 0 when the code page has none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -104,6 +105,9 @@ const std::unordered_set<std::string>& TransparentDestinations() {
   return kTransparent;
 }
 
+constexpr size_t kMaxRowDefinition = 16384;  // characters of words in one row definition
+constexpr size_t kMaxFontName = 255;
+
 enum class Dest { kBody, kSkip, kFontTable, kColorTable, kPict, kPn, kListTable, kListOverrides };
 
 struct State {
@@ -182,9 +186,13 @@ class Reader {
   enum class Owner { kNone, kRow, kCell } owner_ = Owner::kNone;
   std::string cell_props_;
   size_t cells_in_row_ = 0;
+  // The definitions made of row_ so far, by their number of cells; cleared when row_ changes.
+  std::map<size_t, std::shared_ptr<const RowDef>> row_shapes_;
+  size_t row_text_ = 0;
   bool page_break_ = false;
   State final_state_;
   std::vector<ListDef> lists_;
+  std::map<long long, size_t> list_index_;  // \listid -> its place in lists_
   std::map<long long, long long> overrides_;  // \ls number -> \listid
   long long override_list_ = 0;
   long long override_ls_ = -1;
@@ -236,7 +244,7 @@ void Reader::Char(char32_t c) {
     case Dest::kFontTable:
       if (c == ';') {
         EndFontEntry();
-      } else if (font_open_) {
+      } else if (font_open_ && font_name_.size() < kMaxFontName) {
         font_name_ += c;
       }
       return;
@@ -292,11 +300,11 @@ void Reader::EndFontEntry() {
 ListKind Reader::ListOf(const State& s) const {
   if (s.ls < 0) return s.para.list;
   const auto over = overrides_.find(s.ls);
-  for (const ListDef& list : lists_) {
-    if (over == overrides_.end() || list.id != over->second) continue;
-    if (list.formats.empty()) break;
-    const long long format = list.formats[static_cast<size_t>(std::clamp<long long>(
-        s.ilvl, 0, static_cast<long long>(list.formats.size()) - 1))];
+  const auto list = over == overrides_.end() ? list_index_.end() : list_index_.find(over->second);
+  if (list != list_index_.end() && !lists_[list->second].formats.empty()) {
+    const std::vector<long long>& formats = lists_[list->second].formats;
+    const long long format =
+        formats[static_cast<size_t>(std::clamp<long long>(s.ilvl, 0, static_cast<long long>(formats.size()) - 1))];
     return format == 23 ? ListKind::kBullet : format == 255 ? ListKind::kNone : ListKind::kNumbered;
   }
   return ListKind::kBullet;  // a list the tables do not describe
@@ -320,19 +328,33 @@ void Reader::Row() {
   State& s = Top();
   const auto& units = doc_.Units();
   const size_t cells = cells_in_row_ + (units.empty() || units.back().kind != UnitKind::kCellEnd ? 1 : 0);
-  RowDef row = row_;
-  row.cells.resize(cells);
-  for (size_t i = row_.cells.size(); i < cells; ++i) row.cells[i].right = (i == 0 ? 0 : row.cells[i - 1].right) + 1440;
+  // Rows of one definition share it: a document of many rows under one long definition
+  // keeps one copy of it, not one per row.
+  std::shared_ptr<const RowDef>& shared = row_shapes_[cells];
+  if (!shared) {
+    RowDef row;
+    row.props = row_.props;
+    row.cells.assign(row_.cells.begin(), row_.cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells, row_.cells.size())));
+    for (size_t i = row.cells.size(); i < cells; ++i) {
+      row.cells.push_back(CellDef{"", (i == 0 ? 0 : row.cells[i - 1].right) + 1440});
+    }
+    shared = std::make_shared<const RowDef>(std::move(row));
+  }
   ParaFormat p = s.para;
   p.list = ListOf(s);
   p.in_table = true;
-  doc_.EndRow(std::move(row), p, Effective(s));
+  doc_.EndRow(shared, p, Effective(s));
   cells_in_row_ = 0;
   row_open_ = false;
   owner_ = Owner::kNone;
 }
 
 void Reader::TableWord(const std::string& word, const std::string& text) {
+  row_shapes_.clear();
+  // A definition longer than any producer writes is cut, so that rows of different cell
+  // counts cannot make many copies of a long one.
+  if (row_text_ + text.size() > kMaxRowDefinition) return;
+  row_text_ += text.size();
   if (word == "cellx") {
     CellDef cell;
     cell.props = cell_props_;
@@ -394,7 +416,7 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     return;
   }
 
-  const std::string text = "\\" + word + (has_param ? std::to_string(param) : std::string());
+  auto text = [&] { return "\\" + word + (has_param ? std::to_string(param) : std::string()); };
   switch (s.dest) {
     case Dest::kFontTable:
       if (word == "f") {
@@ -423,14 +445,14 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     case Dest::kPict:
       if (word == "pngblip" || word == "jpegblip" || word == "emfblip" || word == "wmetafile" ||
           word == "macpict" || word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
-        pict_.type_word = text.substr(1);
+        pict_.type_word = text().substr(1);
         pict_.type = word == "pngblip"    ? PictureType::kPng
                      : word == "jpegblip"  ? PictureType::kJpeg
                      : word == "emfblip"   ? PictureType::kEmf
                      : word == "wmetafile" ? PictureType::kWmf
                                            : PictureType::kUnknown;
       } else {
-        pict_.size_words += text;
+        pict_.size_words += text();
       }
       return;
     case Dest::kListTable:
@@ -439,7 +461,10 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
       if (!lists_.empty() && (word == "levelnfc" || word == "levelnfcn") && !lists_.back().formats.empty()) {
         lists_.back().formats.back() = param;
       }
-      if (!lists_.empty() && word == "listid") lists_.back().id = param;
+      if (!lists_.empty() && word == "listid") {
+        lists_.back().id = param;
+        list_index_.emplace(param, lists_.size() - 1);
+      }
       return;
     case Dest::kListOverrides:
       if (word == "listoverride") {
@@ -501,6 +526,8 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
   Flush();
   if (word == "trowd") {
     row_ = RowDef{};
+    row_shapes_.clear();
+    row_text_ = 0;
     row_open_ = true;
     owner_ = Owner::kRow;
     cell_props_.clear();
@@ -509,10 +536,11 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
   if (row_open_ && (word == "cellx" || word.rfind("tr", 0) == 0 || word.rfind("tbl", 0) == 0 ||
                     word.rfind("cl", 0) == 0 || word.rfind("brdr", 0) == 0 || word == "brsp" || word == "box")) {
     if (word == "cellx") {
-      TableWord(word, text);
-      row_.cells.back().right = static_cast<int>(std::clamp(param, -1000000LL, 1000000LL));
+      const size_t before = row_.cells.size();
+      TableWord(word, text());
+      if (row_.cells.size() > before) row_.cells.back().right = static_cast<int>(std::clamp(param, -1000000LL, 1000000LL));
     } else {
-      TableWord(word, text);
+      TableWord(word, text());
     }
     return;
   }

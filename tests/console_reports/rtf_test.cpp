@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,46 @@ TEST(RtfReader, BoundsWhatHostileInputCanMake) {
     }
     EXPECT_LE(bytes + read->Length(), input.size());
     EXPECT_TRUE(Read(WriteRtf(*read)) == *read);
+  }
+}
+
+// Inputs whose cost would grow with the square of their size if the reader copied a
+// row definition per row, a font name per run or searched the list table per paragraph:
+// each would take hours or exhaust memory; read linearly they take a moment.
+TEST(RtfReader, StaysLinearOnLongRepetitiveInput) {
+  std::string rows = "{\\rtf1\\trowd";
+  for (int i = 0; i < 2000; ++i) rows += "\\clbrdrt\\brdrs\\brdrw10";
+  rows += "\\cellx100";
+  for (int i = 0; i < 50000; ++i) rows += i % 2 == 0 ? "\\cell\\row" : "\\cell\\cell\\row";
+  std::string fonts = "{\\rtf1{\\fonttbl{\\f0 " + std::string(1000000, 'A') + ";}}";
+  for (int i = 0; i < 50000; ++i) fonts += "\\b x";
+  std::string lists = "{\\rtf1{\\*\\listtable";
+  for (int i = 0; i < 20000; ++i) lists += "{\\list{\\listlevel\\levelnfc0}\\listid" + std::to_string(i) + "}";
+  lists += "}{\\*\\listoverridetable{\\listoverride\\listid19999\\ls1}}\\ls1";
+  for (int i = 0; i < 50000; ++i) lists += "x\\par ";
+  struct Case {
+    std::string name;
+    std::string rtf;
+    size_t length;
+  };
+  const std::vector<Case> cases = {
+      {"many rows under a long definition", rows + "}", 75000},
+      {"many runs in a font with a long name", fonts + "}", 50001},
+      {"many list paragraphs after a long list table", lists + "}", 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = ReadRtf(c.rtf);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->Length(), c.length);
+    // What the document keeps does not grow with the rows or the runs either: rows of one
+    // definition share it, and a font name is cut where no real one reaches.
+    std::set<const RowDef*> definitions;
+    for (const Unit& u : read->Units()) {
+      if (u.kind == UnitKind::kRowEnd) definitions.insert(&read->RowOf(u));
+      EXPECT_LE(read->FormatOf(u).font.name.size(), 255u);
+    }
+    EXPECT_LE(definitions.size(), 2u);
   }
 }
 
