@@ -26,12 +26,13 @@ std::string Template(size_t size) {
       "{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard\\qc\\f0\\fs28 \\'d3\\'f7\\'e5\\'f2 "
       "[GET|CurrDate]\\par\r\n\\pard\\cf1 <DETAIL_START><A><2>\\cf0\\par\r\n";
   for (int block = 0; rtf.size() < size; ++block) {
-    rtf += "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-200\\li200 "
-           "\\'cc\\'ee\\'e4\\'e5\\'eb\\'fc: \\b [OTHER|Main|aModel]\\b0\\par\r\n"
-           "{\\pntext\\f1\\'b7\\tab}\\'c2\\'eb\\'e0\\'e4\\'e5\\'eb\\'e5\\'f6:\\tab\\i [GET|DevOvner]\\i0\\par\r\n"
-           "\\pard \\u1055?\\u1088?\\u1080?\\u1085?\\u1090?\\u1077?\\u1088? [DEVICE|Computer|CPU]\\line "
-           "[DEVICE|Windows_Soft|? office]\\par\r\n"
-           "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl \\'c8\\'ec\\'ff\\cell [GET|DevName]\\cell\\row\r\n";
+    rtf +=
+        "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-200\\li200 "
+        "\\'cc\\'ee\\'e4\\'e5\\'eb\\'fc: \\b [OTHER|Main|aModel]\\b0\\par\r\n"
+        "{\\pntext\\f1\\'b7\\tab}\\'c2\\'eb\\'e0\\'e4\\'e5\\'eb\\'e5\\'f6:\\tab\\i [GET|DevOvner]\\i0\\par\r\n"
+        "\\pard \\u1055?\\u1088?\\u1080?\\u1085?\\u1090?\\u1077?\\u1088? [DEVICE|Computer|CPU]\\line "
+        "[DEVICE|Windows_Soft|? office]\\par\r\n"
+        "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl \\'c8\\'ec\\'ff\\cell [GET|DevName]\\cell\\row\r\n";
     if (block % 20 == 0) {
       rtf += "\\pard{\\pict\\picw200\\pich200\\picwgoal3000\\pichgoal3000\\pngblip\r\n";
       for (int i = 0; i < 40000; ++i) {

@@ -1,7 +1,7 @@
 // Feeds the input to the RTF reader, then checks what the report engine relies on: the
-// plain text has one character per position, the text saves have a line per line, what the writer gives reads back to the
-// same document and is written again byte for byte, a copied range has the text of the
-// range, and inserting and replacing change the length by what they put in.
+// plain text has one character per position, the text saves have a line per line, what the writer gives reads back to
+// the same document and is written again byte for byte, a copied range has the text of the range, and inserting and
+// replacing change the length by what they put in.
 
 #include <cstddef>
 #include <cstdint>

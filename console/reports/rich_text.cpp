@@ -20,10 +20,9 @@ std::string Key(const CharFormat& f) {
 
 std::string Key(const ParaFormat& p) {
   return std::to_string(static_cast<int>(p.align)) + ',' + std::to_string(p.left_indent) + ',' +
-         std::to_string(p.right_indent) + ',' + std::to_string(p.first_indent) + ',' +
-         std::to_string(p.space_before) + ',' + std::to_string(p.space_after) + ',' +
-         std::to_string(static_cast<int>(p.list)) + ',' + (p.page_break_before ? "p" : "-") +
-         (p.in_table ? "t" : "-");
+         std::to_string(p.right_indent) + ',' + std::to_string(p.first_indent) + ',' + std::to_string(p.space_before) +
+         ',' + std::to_string(p.space_after) + ',' + std::to_string(static_cast<int>(p.list)) + ',' +
+         (p.page_break_before ? "p" : "-") + (p.in_table ? "t" : "-");
 }
 
 char PlainChar(const Unit& unit) {
@@ -148,8 +147,7 @@ void RichText::AppendLineBreak(const CharFormat& format) {
 
 void RichText::AppendPicture(Picture picture, const CharFormat& format) {
   pictures_.push_back(std::make_shared<const Picture>(std::move(picture)));
-  units_.push_back(
-      Unit{UnitKind::kPicture, 0, Intern(format), 0, static_cast<std::uint32_t>(pictures_.size() - 1)});
+  units_.push_back(Unit{UnitKind::kPicture, 0, Intern(format), 0, static_cast<std::uint32_t>(pictures_.size() - 1)});
 }
 
 void RichText::AppendParagraphEnd(UnitKind kind, const ParaFormat& para, const CharFormat& mark) {
@@ -242,9 +240,8 @@ RichText RichText::CopyRange(size_t from, size_t to) const {
   // `from` has lost cells, and one whose end lies past `to` has lost its row end.
   if (from > 0) {
     const Unit& before = units_[from - 1];
-    const bool row_starts_here =
-        before.kind == UnitKind::kRowEnd ||
-        (before.kind == UnitKind::kParagraphEnd && !para_formats_[before.para].in_table);
+    const bool row_starts_here = before.kind == UnitKind::kRowEnd ||
+                                 (before.kind == UnitKind::kParagraphEnd && !para_formats_[before.para].in_table);
     if (!row_starts_here) {
       // The first units belong to a cut row: make them plain up to that row's end.
       size_t i = 0;

@@ -75,7 +75,7 @@ enum class PictureType { kPng, kJpeg, kWmf, kEmf, kUnknown };
 // they came, whether or not anything can show it.
 struct Picture {
   PictureType type = PictureType::kUnknown;
-  std::string type_word;  // the RTF word of the type with its parameter: "pngblip", "wmetafile8", "dibitmap0"
+  std::string type_word;   // the RTF word of the type with its parameter: "pngblip", "wmetafile8", "dibitmap0"
   std::string size_words;  // \picw, \pich, \picwgoal, \pichgoal, \picscalex, \piccrop... as read, in order
   std::string data;        // the bytes of the picture
 
@@ -100,10 +100,10 @@ enum class UnitKind : std::uint8_t { kChar, kLineBreak, kPicture, kParagraphEnd,
 
 struct Unit {
   UnitKind kind = UnitKind::kChar;
-  char32_t code = 0;          // kChar: the code point
-  std::uint32_t format = 0;   // the index of the character format (paragraph ends: of their mark)
-  std::uint32_t para = 0;     // paragraph ends: the index of the paragraph format
-  std::uint32_t object = 0;   // kPicture: the picture index; kRowEnd: the row definition index
+  char32_t code = 0;         // kChar: the code point
+  std::uint32_t format = 0;  // the index of the character format (paragraph ends: of their mark)
+  std::uint32_t para = 0;    // paragraph ends: the index of the paragraph format
+  std::uint32_t object = 0;  // kPicture: the picture index; kRowEnd: the row definition index
 };
 
 inline bool IsParagraphEnd(UnitKind kind) {

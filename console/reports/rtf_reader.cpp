@@ -80,28 +80,111 @@ std::string ToCp1251(const std::u32string& text) {
 // Groups whose content is not part of the text.
 const std::unordered_set<std::string>& SkippedDestinations() {
   static const std::unordered_set<std::string> kSkipped = {
-      "stylesheet", "info",      "header",      "headerl",     "headerr",   "headerf",   "footer",
-      "footerl",    "footerr",   "footerf",     "footnote",    "pntext",    "listtext",  "fldinst",
-      "objdata",    "objclass",  "nonshppict",  "shpinst",     "xe",        "tc",        "txe",
-      "rxe",        "annotation", "atnid",      "atnauthor",   "atntime",   "atnicn",    "atnref",
-      "do",         "ftnsep",    "ftnsepc",     "ftncn",       "aftnsep",   "aftnsepc",  "aftncn",
-      "revtbl",     "private",   "pgptbl",      "listname",    "rsidtbl",   "generator",
-      "themedata",  "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "docvar", "template",
-      "nonesttables", "pntxta",  "pntxtb",      "blipuid",     "picprop",   "bkmkstart", "bkmkend",
-      "fldtype",    "userprops", "filetbl",     "comment",     "title",     "subject",   "author",
-      "operator",   "keywords",  "doccomm",     "company",     "manager",   "category",  "hlinkbase",
-      "buptim",     "creatim",   "revtim",      "printim",     "mmathPr",   "pgdsctbl",  "panose",
-      "falt",       "fname",     "sp",          "sn",          "sv",        "nesttableprops", "pnseclvl",
-      "formfield",  "datafield", "ffname",      "fontemb",     "fontfile",  "passwordhash", "wgrffmtfilter",
-      "ud",         "upr",       "background",  "macpicture",  "expandedcolortbl", "leveltext", "levelnumbers",
+      "stylesheet",
+      "info",
+      "header",
+      "headerl",
+      "headerr",
+      "headerf",
+      "footer",
+      "footerl",
+      "footerr",
+      "footerf",
+      "footnote",
+      "pntext",
+      "listtext",
+      "fldinst",
+      "objdata",
+      "objclass",
+      "nonshppict",
+      "shpinst",
+      "xe",
+      "tc",
+      "txe",
+      "rxe",
+      "annotation",
+      "atnid",
+      "atnauthor",
+      "atntime",
+      "atnicn",
+      "atnref",
+      "do",
+      "ftnsep",
+      "ftnsepc",
+      "ftncn",
+      "aftnsep",
+      "aftnsepc",
+      "aftncn",
+      "revtbl",
+      "private",
+      "pgptbl",
+      "listname",
+      "rsidtbl",
+      "generator",
+      "themedata",
+      "colorschememapping",
+      "latentstyles",
+      "datastore",
+      "xmlnstbl",
+      "docvar",
+      "template",
+      "nonesttables",
+      "pntxta",
+      "pntxtb",
+      "blipuid",
+      "picprop",
+      "bkmkstart",
+      "bkmkend",
+      "fldtype",
+      "userprops",
+      "filetbl",
+      "comment",
+      "title",
+      "subject",
+      "author",
+      "operator",
+      "keywords",
+      "doccomm",
+      "company",
+      "manager",
+      "category",
+      "hlinkbase",
+      "buptim",
+      "creatim",
+      "revtim",
+      "printim",
+      "mmathPr",
+      "pgdsctbl",
+      "panose",
+      "falt",
+      "fname",
+      "sp",
+      "sn",
+      "sv",
+      "nesttableprops",
+      "pnseclvl",
+      "formfield",
+      "datafield",
+      "ffname",
+      "fontemb",
+      "fontfile",
+      "passwordhash",
+      "wgrffmtfilter",
+      "ud",
+      "upr",
+      "background",
+      "macpicture",
+      "expandedcolortbl",
+      "leveltext",
+      "levelnumbers",
   };
   return kSkipped;
 }
 
 // Groups that only wrap text or pictures of the document.
 const std::unordered_set<std::string>& TransparentDestinations() {
-  static const std::unordered_set<std::string> kTransparent = {"field", "fldrslt", "result", "object",
-                                                               "shppict", "shp", "shprslt"};
+  static const std::unordered_set<std::string> kTransparent = {"field",   "fldrslt", "result", "object",
+                                                               "shppict", "shp",     "shprslt"};
   return kTransparent;
 }
 
@@ -113,8 +196,8 @@ enum class Dest { kBody, kSkip, kFontTable, kColorTable, kPict, kPn, kListTable,
 struct State {
   Dest dest = Dest::kBody;
   CharFormat chr;
-  long long font = -1;   // the \f number, -1 for \deff
-  long long color = 0;   // the \cf number
+  long long font = -1;  // the \f number, -1 for \deff
+  long long color = 0;  // the \cf number
   ParaFormat para;
   long long uc = 1;
   bool pict_root = false;
@@ -192,7 +275,7 @@ class Reader {
   bool page_break_ = false;
   State final_state_;
   std::vector<ListDef> lists_;
-  std::map<long long, size_t> list_index_;  // \listid -> its place in lists_
+  std::map<long long, size_t> list_index_;    // \listid -> its place in lists_
   std::map<long long, long long> overrides_;  // \ls number -> \listid
   long long override_list_ = 0;
   long long override_ls_ = -1;
@@ -209,8 +292,8 @@ CharFormat Reader::Effective(const State& s) const {
   CharFormat f = s.chr;
   auto it = fonts_.find(s.font < 0 ? deff_ : s.font);
   if (it != fonts_.end()) f.font = it->second.font;
-  f.color = s.color > 0 && static_cast<size_t>(s.color) < colors_.size() ? colors_[static_cast<size_t>(s.color)]
-                                                                          : kAutoColor;
+  f.color =
+      s.color > 0 && static_cast<size_t>(s.color) < colors_.size() ? colors_[static_cast<size_t>(s.color)] : kAutoColor;
   return f;
 }
 
@@ -334,7 +417,8 @@ void Reader::Row() {
   if (!shared) {
     RowDef row;
     row.props = row_.props;
-    row.cells.assign(row_.cells.begin(), row_.cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells, row_.cells.size())));
+    row.cells.assign(row_.cells.begin(),
+                     row_.cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells, row_.cells.size())));
     for (size_t i = row.cells.size(); i < cells; ++i) {
       row.cells.push_back(CellDef{"", (i == 0 ? 0 : row.cells[i - 1].right) + 1440});
     }
@@ -430,8 +514,8 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
         font_entry_.font.symbol = param == 2;
       } else if (word == "fprq") {
         font_entry_.font.pitch = static_cast<int>(std::clamp(param, 0LL, 2LL));
-      } else if (word == "fnil" || word == "froman" || word == "fswiss" || word == "fmodern" ||
-                 word == "fscript" || word == "fdecor" || word == "ftech" || word == "fbidi") {
+      } else if (word == "fnil" || word == "froman" || word == "fswiss" || word == "fmodern" || word == "fscript" ||
+                 word == "fdecor" || word == "ftech" || word == "fbidi") {
         font_entry_.font.family = word;
       }
       return;
@@ -443,10 +527,10 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
       }
       return;
     case Dest::kPict:
-      if (word == "pngblip" || word == "jpegblip" || word == "emfblip" || word == "wmetafile" ||
-          word == "macpict" || word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
+      if (word == "pngblip" || word == "jpegblip" || word == "emfblip" || word == "wmetafile" || word == "macpict" ||
+          word == "pmmetafile" || word == "dibitmap" || word == "wbitmap") {
         pict_.type_word = text().substr(1);
-        pict_.type = word == "pngblip"    ? PictureType::kPng
+        pict_.type = word == "pngblip"     ? PictureType::kPng
                      : word == "jpegblip"  ? PictureType::kJpeg
                      : word == "emfblip"   ? PictureType::kEmf
                      : word == "wmetafile" ? PictureType::kWmf
@@ -518,9 +602,8 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     return;
   }
   static const std::map<std::string, char32_t> kSymbols = {
-      {"emdash", 0x2014}, {"endash", 0x2013},   {"bullet", 0x2022},    {"lquote", 0x2018},
-      {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
-      {"enspace", 0x2002}, {"qmspace", 0x2005}};
+      {"emdash", 0x2014},    {"endash", 0x2013},    {"bullet", 0x2022},  {"lquote", 0x2018},  {"rquote", 0x2019},
+      {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}};
   if (auto it = kSymbols.find(word); it != kSymbols.end()) return Char(it->second);
 
   Flush();
@@ -538,7 +621,8 @@ void Reader::Word(const std::string& word, bool has_param, long long param) {
     if (word == "cellx") {
       const size_t before = row_.cells.size();
       TableWord(word, text());
-      if (row_.cells.size() > before) row_.cells.back().right = static_cast<int>(std::clamp(param, -1000000LL, 1000000LL));
+      if (row_.cells.size() > before)
+        row_.cells.back().right = static_cast<int>(std::clamp(param, -1000000LL, 1000000LL));
     } else {
       TableWord(word, text());
     }

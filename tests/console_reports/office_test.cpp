@@ -127,11 +127,12 @@ TEST(RtfOffice, ReadsWhatLibreOfficeSavesAndLibreOfficeReadsWhatWeWrite) {
   EXPECT_TRUE(*office_again == *office);
 
   // A report built the engine's way: a detail with a picture and a table repeated.
-  auto templ = ReadRtf("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\pard\\qc\\b " +
-                       Ru("Отчёт") + "\\b0\\par\\pard " + Ru("Узел") + " {\\pict\\picw1\\pich1\\pngblip\\bin" +
+  auto templ = ReadRtf("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\pard\\qc\\b " + Ru("Отчёт") +
+                       "\\b0\\par\\pard " + Ru("Узел") + " {\\pict\\picw1\\pich1\\pngblip\\bin" +
                        std::to_string(TinyPng().size()) + " " + TinyPng() +
                        "} [GET|DevName]\\tab\\u945?\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
-                       "\\pard\\page " + Ru("Итог") + "\\par}");
+                       "\\pard\\page " +
+                       Ru("Итог") + "\\par}");
   ASSERT_TRUE(templ.ok());
   RichText report = templ->CopyRange(0, 6);
   const RichText detail = templ->CopyRange(6, templ->Length() - 5);
@@ -148,8 +149,7 @@ TEST(RtfOffice, ReadsWhatLibreOfficeSavesAndLibreOfficeReadsWhatWeWrite) {
     RichText text;
   };
   std::vector<Written> written;
-  for (const char* file :
-       {"rich_edit_template.rtf", "unicode_template.rtf", "table_template.rtf", "wmf_picture.rtf"}) {
+  for (const char* file : {"rich_edit_template.rtf", "unicode_template.rtf", "table_template.rtf", "wmf_picture.rtf"}) {
     auto read = ReadRtf(Fixture(file));
     ASSERT_TRUE(read.ok()) << file;
     written.push_back({std::filesystem::path(file).stem().string(), std::move(*read)});

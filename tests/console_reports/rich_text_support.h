@@ -35,8 +35,7 @@ inline std::string TinyPng() {
     b = (b + a) % 65521;
   }
   const std::string zlib = std::string("\x78\x01\x01\x04\x00\xFB\xFF", 7) + row + BigEndian((b << 16) | a);
-  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", zlib) +
-         PngChunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", zlib) + PngChunk("IEND", "");
 }
 
 }  // namespace console::reports

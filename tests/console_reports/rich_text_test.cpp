@@ -3,12 +3,13 @@
 // formatting, pictures and whole table rows, replaced text takes the formatting at the
 // start of the range.
 
+#include "console/reports/rich_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/reports/rich_text.h"
 #include "console/reports/rtf_reader.h"
 #include "console/reports/rtf_writer.h"
 #include "shared/text/codepage.h"
@@ -137,10 +138,9 @@ TEST(RichText, ReplaceRangeTakesTheFormattingAtItsStart) {
       {"a marker by nothing", 5, 18, "", "Head  end\n" + rest, 1, 1},
       {"a value of two lines", 5, 18, "a\r\nb", "Head a\nb end\n" + rest, 1, 1},
       {"bare line ends", 5, 18, "a\nb\rc", "Head a\nb\nc end\n" + rest, 1, 1},
-      {"a range with a picture", 27, 28, "[pic]", "Head [GET|DevName] end\none [pic] two\nc1\nc2\nx\ny\ntail\n", 0,
-       1},
-      {"inside a cell", 33, 35, "значение\nещё", "Head [GET|DevName] end\none \x01 two\nзначение\nещё\nc2\nx\ny\ntail\n",
-       1, 1},
+      {"a range with a picture", 27, 28, "[pic]", "Head [GET|DevName] end\none [pic] two\nc1\nc2\nx\ny\ntail\n", 0, 1},
+      {"inside a cell", 33, 35, "значение\nещё",
+       "Head [GET|DevName] end\none \x01 two\nзначение\nещё\nc2\nx\ny\ntail\n", 1, 1},
       {"a range through the table", 30, 39, "-", "Head [GET|DevName] end\none \x01 t-x\ny\ntail\n", 1, 0},
       {"an insertion at the end", 48, 48, "new", "Head [GET|DevName] end\n" + rest + "new", 1, 1},
   };

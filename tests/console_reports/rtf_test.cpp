@@ -155,7 +155,9 @@ TEST(RtfReader, ReadsPngAsHexAndAsBinaryData) {
   for (const std::string& rtf : documents) {
     SCOPED_TRACE(rtf.substr(0, 60));
     const RichText text = Read(rtf);
-    EXPECT_EQ(text.PlainText(), "a\x01" "b\n");
+    EXPECT_EQ(text.PlainText(),
+              "a\x01"
+              "b\n");
     ASSERT_EQ(text.Units()[1].kind, UnitKind::kPicture);
     const Picture& p = text.PictureOf(text.Units()[1]);
     EXPECT_EQ(p.type, PictureType::kPng);
@@ -206,11 +208,12 @@ TEST(RtfReader, DecodesTextAndSkipsWhatIsNotText) {
        "ДаБ!В!\n"},
       {"fallback ends with the group", "{\\rtf1\\ansi\\uc3{\\u1044 a}bc\\par}", "Дbc\n"},
       {"symbols", "{\\rtf1\\ansi a\\emdash b\\endash c\\~d\\ldblquote e\\rdblquote\\bullet\\_\\-\\{\\}\\\\\\par}",
-       "a—b–c\xC2\xA0" "d“e”•-{}\\\n"},
-      {"bullet text not doubled", "{\\rtf1\\ansi{\\pntext\\f4\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}x\\par}", "x\n"},
+       "a—b–c\xC2\xA0"
+       "d“e”•-{}\\\n"},
+      {"bullet text not doubled", "{\\rtf1\\ansi{\\pntext\\f4\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}x\\par}",
+       "x\n"},
       {"list text not doubled", "{\\rtf1\\ansi{\\listtext\\'95\\tab}\\ls1 x\\par}", "x\n"},
-      {"line, tab, page, section",
-       "{\\rtf1\\ansi a\\line b\\tab c\\page d\\sect e\\par}", "a\nb\tc\nd\ne\n"},
+      {"line, tab, page, section", "{\\rtf1\\ansi a\\line b\\tab c\\page d\\sect e\\par}", "a\nb\tc\nd\ne\n"},
       {"destinations skipped",
        "{\\rtf1\\ansi{\\info{\\title T}{\\author A}}{\\stylesheet{\\s1 Heading;}}{\\*\\generator G;}{\\header H\\par}"
        "{\\footer F\\par}{\\*\\unknownthing {nested} U}{\\footnote N}x\\par}",
@@ -249,7 +252,11 @@ TEST(RtfReader, KeepsCharactersOutsideTheCodePage) {
 
 TEST(RtfReader, RefusesWhatIsNotRtfOrNestsTooDeep) {
   const std::vector<std::string> bad = {
-      "", "plain text", "{\\rtx1}", "\xEF\xBB\xBF{\\rtf1}", "{" + std::string(10, ' ') + "\\rtf1}",
+      "",
+      "plain text",
+      "{\\rtx1}",
+      "\xEF\xBB\xBF{\\rtf1}",
+      "{" + std::string(10, ' ') + "\\rtf1}",
       "{\\rtf1" + std::string(kMaxGroupDepth, '{') + "x" + std::string(kMaxGroupDepth, '}') + "}",
   };
   for (const std::string& input : bad) {
@@ -263,10 +270,10 @@ TEST(RtfReader, RefusesWhatIsNotRtfOrNestsTooDeep) {
 TEST(RtfReader, BoundsWhatHostileInputCanMake) {
   const std::vector<std::string> inputs = {
       "{\\rtf1{\\pict\\pngblip\\bin99999999999 ab}}",       // \bin longer than the input
-      "{\\rtf1{\\pict\\pngblip\\bin-5 ab}}",                 // negative count
-      "{\\rtf1\\u99999999\\u-99999 \\uc999999 \\u65 abc}",   // out-of-range code points and skips
+      "{\\rtf1{\\pict\\pngblip\\bin-5 ab}}",                // negative count
+      "{\\rtf1\\u99999999\\u-99999 \\uc999999 \\u65 abc}",  // out-of-range code points and skips
       "{\\rtf1\\fs99999999999999999999 \\li-9999999999 x\\par}",
-      "{\\rtf1\\" + std::string(5000, 'a') + "1 x}",          // an endless control word
+      "{\\rtf1\\" + std::string(5000, 'a') + "1 x}",  // an endless control word
       "{\\rtf1\\trowd\\cellx1\\cell\\cell\\cell\\row\\row\\cell\\intbl x}",
       "{\\rtf1\\'",
       "{\\rtf1\\",
@@ -341,9 +348,9 @@ TEST(TextSaves, ImpGathersBulletedLinesUnderTitleAndHeading) {
   };
   const std::string bullet = "{\\*\\pn\\pnlvlblt}";
   const std::vector<ImpCase> cases = {
-      {"title, heading, three bulleted lines", "\\pard\\qc Title\\par\\pard Heading\\par\\pard" + bullet +
-                                                   "one\\par two\\par three\\par",
-       ';', "0\tTitle\tHeading\r\n1\tTitle\tHeading\t;one;two;three\r\n"},
+      {"title, heading, three bulleted lines",
+       "\\pard\\qc Title\\par\\pard Heading\\par\\pard" + bullet + "one\\par two\\par three\\par", ';',
+       "0\tTitle\tHeading\r\n1\tTitle\tHeading\t;one;two;three\r\n"},
       {"empty lines skipped, list flushed by the next heading",
        "\\pard\\qc T\\par\\par\\pard H1\\par\\pard" + bullet + "a\\par\\par\\pard H2\\par\\pard" + bullet + "b\\par",
        '\t', "0\tT\tH1\r\n1\tT\tH1\t\ta\r\n0\tT\tH2\r\n1\tT\tH2\t\tb\r\n"},
