@@ -307,7 +307,9 @@ void Reader::Char(char32_t c) {
   State& s = Top();
   switch (s.dest) {
     case Dest::kBody: {
-      if (c == 0) return;  // no text holds a NUL, and \u0 could not bring it back
+      // Control characters are no text: a line break in the text would break the rule
+      // that every line ends with a paragraph end or a line break.
+      if (c < 0x20 && c != '\t') return;
       row_open_ = false;
       if (c >= 0xD800 && c <= 0xDBFF) {
         high_surrogate_ = c;

@@ -225,6 +225,7 @@ TEST(RtfReader, DecodesTextAndSkipsWhatIsNotText) {
       {"unclosed groups", "{\\rtf1\\ansi {\\b a\\par {b", "a\nb\n"},
       {"text after the document", "{\\rtf1\\ansi a\\par}b\\par", "a\n"},
       {"empty", "{\\rtf1}", ""},
+      {"control characters are no text", "{\\rtf1\\ansi a\\'0a\\'0d\\u10?\\u13?\\'00\\'09b\\par}", "a\tb\n"},
       {"backslash-newline is \\par", "{\\rtf1\\ansi a\\\nb}", "a\nb\n"},
   };
   for (const TextCase& c : cases) {
