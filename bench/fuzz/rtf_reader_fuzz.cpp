@@ -54,13 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FUZZ_CHECK(ReadRtf(WriteRtf(grown)).ok());
 
   std::string value = pick.Fragment();
-  size_t breaks = 0;
+  size_t kept = 0;  // a line break of one or two characters is one position; other controls none
   for (size_t i = 0; i < value.size(); ++i) {
-    breaks += value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n';
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+    kept += c >= 0x20 || c == '\t' || c == '\r' || c == '\n';
   }
   grown.ReplaceRange(from, to, value);
-  FUZZ_CHECK(grown.Length() == length + part.Length() - (to - from) + value.size() - breaks);
+  FUZZ_CHECK(grown.Length() == length + part.Length() - (to - from) + kept);
   auto last = ReadRtf(WriteRtf(grown));
   FUZZ_CHECK(last.ok());
+  // Writing closes an open last paragraph; otherwise the document comes back as it was.
+  const auto& units = grown.Units();
+  if (units.empty() || IsParagraphEnd(units.back().kind)) FUZZ_CHECK(*last == grown);
   return 0;
 }

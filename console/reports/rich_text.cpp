@@ -322,7 +322,8 @@ void RichText::ReplaceRange(size_t from, size_t to, std::string_view text_cp1251
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text_cp1251.size() && text_cp1251[i + 1] == '\n') ++i;
       added.push_back(Unit{UnitKind::kParagraphEnd, 0, format, para_index, 0});
-    } else {
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+      // Other control characters are no text, as the reader has it.
       added.push_back(
           Unit{UnitKind::kChar, shared::text::Cp1251ToUnicode(static_cast<unsigned char>(c)), format, 0, 0});
     }

@@ -161,7 +161,7 @@ class RichText {
   void RemoveRange(size_t from, size_t to);
   // Replaces [from, to) by `text_cp1251` in the character format at `from`; each line
   // break in the text ("\r\n", "\r" or "\n") becomes a paragraph end with the format of
-  // the paragraph at `from`.
+  // the paragraph at `from`; other control characters than the tab are left out.
   void ReplaceRange(size_t from, size_t to, std::string_view text_cp1251);
 
   // Same text, formats, pictures and tables (the numbering of the format tables aside).

@@ -138,6 +138,7 @@ TEST(RichText, ReplaceRangeTakesTheFormattingAtItsStart) {
       {"a marker by nothing", 5, 18, "", "Head  end\n" + rest, 1, 1},
       {"a value of two lines", 5, 18, "a\r\nb", "Head a\nb end\n" + rest, 1, 1},
       {"bare line ends", 5, 18, "a\nb\rc", "Head a\nb\nc end\n" + rest, 1, 1},
+      {"control characters left out", 5, 18, "a\x01\tb\x1f", "Head a\tb end\n" + rest, 1, 1},
       {"a range with a picture", 27, 28, "[pic]", "Head [GET|DevName] end\none [pic] two\nc1\nc2\nx\ny\ntail\n", 0, 1},
       {"inside a cell", 33, 35, "значение\nещё",
        "Head [GET|DevName] end\none \x01 two\nзначение\nещё\nc2\nx\ny\ntail\n", 1, 1},
