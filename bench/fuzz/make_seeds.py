@@ -197,6 +197,30 @@ def tree_seeds():
     }
 
 
+def rtf_seeds():
+    head = b"{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}" \
+        b"{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+    png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000")
+    wmf = bytes.fromhex("d7cdc69a000000000000100010006000000000000000")
+    return {
+        "rich-edit": head + b"\\viewkind4\\uc1\\pard\\qc\\lang1049\\f0\\fs20 " + cp1251("Отчёт")
+        + b"\\par\r\n\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+        b"\\fi-720\\li720\\cf1\\b [GET|DevName]\\b0\\par\r\n\\pard\\'cf\\'f0\\'e8\\line x\\tab y\\page z\\par}",
+        "unicode": head + b"\\uc1\\u1055?\\u1088?\\uc2\\u8364\\'3f\\'3f\\u-10179?\\u-8704? end\\par}",
+        "table": head + b"\\trowd\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\par c"
+        b"\\cell\\row\\trowd\\cellx3000\\pard\\intbl one\\cell\\row\\pard after\\par}",
+        "pictures": head + b"{\\*\\shppict{\\pict\\picw1\\pich1\\picwgoal15\\pichgoal15\\pngblip " + png.hex().encode()
+        + b"}}{\\nonshppict{\\pict\\wmetafile8 00}}{\\pict\\wmetafile8\\picw10\\pich10\\bin" + str(len(wmf)).encode()
+        + b" " + wmf + b"}\\par}",
+        "destinations": head + b"{\\info{\\title t}}{\\stylesheet{\\s0 Normal;}}{\\*\\generator x;}{\\header h\\par}"
+        b"{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt link}}{\\listtext 1.\\tab}\\ls1 item\\par}",
+        "lists": b"{\\rtf1\\ansi{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}"
+        b"{\\levelnumbers;}}{\\listlevel\\levelnfc0}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+        b"{\\listtext\\'95\\tab}\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\qc c\\par}",
+        "cp866": b"{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\par{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0\\'e9\\par}",
+    }
+
+
 def main():
     out = sys.argv[1]
     targets = {
@@ -209,6 +233,7 @@ def main():
         "foreign_format": foreign_seeds(),
         "device_ids": device_id_seeds(),
         "tree_files": tree_seeds(),
+        "rtf_reader": rtf_seeds(),
     }
     for target, seeds in targets.items():
         folder = os.path.join(out, target)

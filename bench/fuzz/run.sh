@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 
 seconds="${1:-60}"
 shift || true
-all_targets=(profile_file tux_ini_file reg_file dbf_table translator smart_pages foreign_format device_ids tree_files)
+all_targets=(profile_file tux_ini_file reg_file dbf_table translator smart_pages foreign_format device_ids tree_files rtf_reader)
 if [ "$#" -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 jobs="${FUZZ_JOBS:-7}"
 [ "$jobs" -gt 8 ] && jobs=8
@@ -50,6 +50,11 @@ write_dict smart '\xb0' '\xd0' '\xd1' '\xec' '<V>' '<W>' '<T>' '<R>' 'HDD0_Info=
 write_dict foreign '[aida32]' 'AIDA32 ' '[Info]MAC_Addr=' '<' '>' '[' ']' '{1}' '{0}' '=' 'Param_0' 'mevrix.exe' \
   'MAC_Addr' 'Memory_in_Mb'
 write_dict ids 'C ' '  ' '#' '8086' 'ffff' '0x'
+write_dict rtf '{' '}' '\\' '{\\rtf1\\ansi\\ansicpg1251' '\\par' '\\line' '\\tab' '\\page' '\\cell' '\\row' \
+  '\\trowd' '\\cellx1000' '\\intbl' '\\pard' '\\plain' '{\\pict' '\\pngblip' '\\wmetafile8' '\\bin4 ' '\\u-3913?' \
+  '\\u1040\\\x27c0' '\\uc2' '\\\x27e0' '{\\*\\' '{\\fonttbl{\\f0\\fcharset204 Arial;}}' '{\\colortbl;\\red255\\green0\\blue0;}' \
+  '{\\pntext' '{\\*\\pn\\pnlvlblt' '\\ls1' '\\b' '\\fs24' '\\cf1' '\\f1' '\\qc' '\\li720' '{\\*\\shppict' '\\nonshppict' \
+  '{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}}' '{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}' '\\ilvl1'
 write_dict tree ';' ' ; ' ';Comment;' '1 ; ' '4 ; ' 'ABCDEFGHIJKL' '-1' '13' '14'
 
 dict_of() {
@@ -62,6 +67,7 @@ dict_of() {
     foreign_format) echo foreign ;;
     device_ids) echo ids ;;
     tree_files) echo tree ;;
+    rtf_reader) echo rtf ;;
   esac
 }
 max_len_of() {
