@@ -222,6 +222,35 @@ TEST(MakeUserReports, PicturesOfTheDetailAreRepeatedPerNode) {
   EXPECT_EQ(pictures, 3u);
 }
 
+TEST(MakeUserReports, TableRowOfTheDetailBecomesOneRowPerNode) {
+  ReportArchive a;
+  const std::string row = "\\trowd\\trgaph108\\cellx2500\\cellx6000 ";
+  const RichText text = FromRtf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+      "\\pard " +
+      row +
+      "\\pard\\intbl Name\\cell System\\cell\\row"
+      "\\pard <DETAIL_START><A><2>\\par " +
+      row +
+      "\\pard\\intbl {\\b [GET|DevName]}\\cell [DEVICE|Info|System]\\par [GET|DevPath]\\cell\\row"
+      "\\pard <DETAIL_END>\\par\\pard End\\par}");
+  const ExpandResult result = a.Expand(text, a.pc1);
+  EXPECT_EQ(Utf(result.output.PlainText()),
+            "Name\nSystem\nКомпьютер №1234\nWindows 2000\nБухгалтерия;Иванов И.И.\n"
+            "PC2\nWindows XP\nБухгалтерия;Петров П.П.\nPC3\n\nСклад\nEnd\n");
+  size_t rows = 0;
+  for (const Unit& unit : result.output.Units()) {
+    if (unit.kind != UnitKind::kRowEnd) continue;
+    ++rows;
+    EXPECT_EQ(result.output.RowOf(unit).cells.size(), 2u);
+    EXPECT_EQ(result.output.RowOf(unit).cells[1].right, 6000);
+  }
+  EXPECT_EQ(rows, 4u);
+  shared::Result<RichText> again = ReadRtf(WriteRtf(result.output));
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(*again == result.output);
+}
+
 TEST(MakeUserReports, MovingRequestFillsTpMarkersPerMovedNode) {
   ReportArchive a;
   a.Main(a.printer, 3, "777");  // aInumber
