@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "console/archive/additional_data.h"
 #include "console/reports/rtf_reader.h"
 #include "console/reports/rtf_writer.h"
 #include "console/util/node_types.h"
@@ -168,6 +169,105 @@ void LeftMargin(RichText& text, size_t from, size_t to, const InputBox& input, a
   SetLeftIndent(text, from, to, *points * 20);
 }
 
+std::vector<std::string> MarkerBaseCaptions() {
+  return {Ru("Данные о компьютерах (Device)"), Ru("Дополнительные данные (Other)"),
+          Ru("Требование на перемещение(TP)")};
+}
+
+std::vector<std::string> MarkerGroups(MarkerBase base, const std::vector<std::string>& device_groups) {
+  switch (base) {
+    case MarkerBase::kDevice:
+      return device_groups;
+    case MarkerBase::kOther:
+      return {archive::kMainGroup};
+    case MarkerBase::kTp:
+      return {"From", "To", "Detail"};
+  }
+  return {};
+}
+
+std::vector<PickEntry> MarkerNames(MarkerBase base, const std::vector<std::string>& device_names) {
+  static const char* const kDisplay[] = {"Модель",    "ЗавНомер",  "Пломба",    "Инвентарный", "ВыпЗадачи",
+                                         "ДПрихода",  "Стоимость", "Поставщик", "Накладная",   "ДГарантии",
+                                         "Помещение", "РабМесто",  "Должность", "Телефон",     "МатОтв"};
+  std::vector<PickEntry> names;
+  auto fields = [&] {
+    for (size_t i = 0; i < archive::kMainFieldNames.size(); ++i) {
+      names.push_back({Ru(kDisplay[i]), std::string(archive::kMainFieldNames[i])});
+    }
+  };
+  const std::string search = Ru("? текст для поиска");
+  switch (base) {
+    case MarkerBase::kDevice:
+      names.push_back({search, search});
+      for (const std::string& name : device_names) names.push_back({name, name});
+      break;
+    case MarkerBase::kOther:
+      names.push_back({search, search});
+      fields();
+      break;
+    case MarkerBase::kTp:
+      names.push_back({Ru("Владелец оргтехники"), "Get_Ovner"});
+      names.push_back({Ru("Месторасположение оргтехники"), "Get_Path"});
+      names.push_back({Ru("Наименование оргтехники"), "Get_Name"});
+      names.push_back({Ru("Счетчик строк"), "Get_Counter"});
+      fields();
+      break;
+  }
+  return names;
+}
+
+std::string NameToInsert(const std::vector<PickEntry>& names, const std::string& text) {
+  for (const PickEntry& entry : names) {
+    if (entry.caption == text) return entry.value;
+  }
+  return text;
+}
+
+std::string MarkerText(MarkerBase base, std::string_view group, std::string_view name) {
+  static const char* const kKinds[] = {"DEVICE", "OTHER", "TP"};
+  return "[" + std::string(kKinds[static_cast<int>(base)]) + "|" + std::string(group) + "|" + std::string(name) + "]";
+}
+
+std::vector<GetButton> MainDataButtons() {
+  return {{"DevName", Ru("Наименование оргтехники")},
+          {"DevNumber", Ru("Инвентарный номер")},
+          {"DevTyp", Ru("Тип оргтехники")},
+          {"DevOvner", Ru("Владелец оргтехники")},
+          {"DevPath", Ru("Месторасположение оргтехники")},
+          {"CurrDate", Ru("Текущая дата")}};
+}
+
+std::vector<GetButton> CurrentConfigButtons() {
+  std::vector<GetButton> buttons;
+  for (const char* item : {"Motherboard", "CurrHDD", "CurrCDRom", "CurrNet", "CurrDisplay", "CurrMonitor"}) {
+    buttons.push_back({item, item});
+  }
+  return buttons;
+}
+
+size_t InsertAtCaret(RichText& text, size_t caret, std::string_view inserted) {
+  caret = std::min(caret, text.Length());
+  const size_t before = text.Length();
+  text.ReplaceRange(caret, caret, inserted);
+  return caret + (text.Length() - before);
+}
+
+std::optional<FoundLine> FindInTemplate(const RichText& text, std::string_view wanted, size_t first_line) {
+  const std::string plain = text.PlainText();
+  size_t start = 0;
+  for (size_t line = 0; start < plain.size(); ++line) {
+    size_t end = plain.find('\n', start);
+    if (end == std::string::npos) end = plain.size();
+    if (line >= first_line &&
+        std::string_view(plain).substr(start, end - start).find(wanted) != std::string_view::npos) {
+      return FoundLine{line, start};
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
 TReportsSetup::TReportsSetup(std::vector<std::string> extra_kind_names) {
   for (const util::NodeType& type : util::NodeTypeList(extra_kind_names)) captions_.push_back(type.caption);
   ResetStates();
@@ -275,6 +375,16 @@ shared::Status TReportsSetup::SaveReports(const std::string& file_name, archive:
   }
   if (shared::Status written = platform::ReplaceFile(file_name, WriteRtf(document_)); !written) return written;
   return LoadReportsFromFile(file_name, questions);
+}
+
+shared::Status TReportsSetup::FormClose(archive::Questions& questions) {
+  shared::Status status;
+  if (modified_ && questions.Confirm(Ru("Сохранить изменения в ") + "\r\n" + file_name_)) {
+    status = SaveReports(file_name_, questions);
+  }
+  Clear();
+  moving_request_template_ = false;
+  return status;
 }
 
 }  // namespace console::reports

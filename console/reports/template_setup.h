@@ -65,6 +65,44 @@ using InputBox = std::function<std::optional<std::string>(const std::string& tit
 // the paragraph at `from`, and sets it; a text that is no number shows "Неверное значение".
 void LeftMargin(RichText& text, size_t from, size_t to, const InputBox& input, archive::Questions& questions);
 
+// What the marker buttons of the editor insert.
+enum class MarkerBase { kDevice, kOther, kTp };
+// The captions of the kind box "Вид данных", in the order of MarkerBase.
+std::vector<std::string> MarkerBaseCaptions();
+struct PickEntry {
+  std::string caption;
+  std::string value;  // what the entry inserts
+};
+// The groups of the kind: for DEVICE the configuration-file sections the caller knows.
+std::vector<std::string> MarkerGroups(MarkerBase base, const std::vector<std::string>& device_groups = {});
+// The names of the kind: DEVICE and OTHER begin with the search entry "? текст для
+// поиска"; DEVICE names insert themselves, OTHER and TP names their field or item names.
+std::vector<PickEntry> MarkerNames(MarkerBase base, const std::vector<std::string>& device_names = {});
+// The name a typed or chosen text inserts: a caption of the list its value, any other
+// text as typed.
+std::string NameToInsert(const std::vector<PickEntry>& names, const std::string& text);
+// "[" + kind + "|" + group + "|" + name + "]".
+std::string MarkerText(MarkerBase base, std::string_view group, std::string_view name);
+
+// The buttons of the two GET toolbars, "Основные данные" and "Текущая конфигурация".
+struct GetButton {
+  std::string item;  // inserted as "[GET|" + item + "]"
+  std::string hint;
+};
+std::vector<GetButton> MainDataButtons();
+std::vector<GetButton> CurrentConfigButtons();
+
+// Inserts `text` at the caret in the format there; the caret after it.
+size_t InsertAtCaret(RichText& text, size_t caret, std::string_view inserted);
+
+// The editor's find: the first line from `first_line` on that holds `wanted`
+// (case-sensitive), with the offset of its start; nothing: "Контекст не найден".
+struct FoundLine {
+  size_t line = 0;
+  size_t offset = 0;
+};
+std::optional<FoundLine> FindInTemplate(const RichText& text, std::string_view wanted, size_t first_line);
+
 // TReportsSetup: the template editor's document and its scope and type states.
 class TReportsSetup {
  public:
@@ -109,6 +147,9 @@ class TReportsSetup {
   // its own) and a missing detail-end line into the document, saves it as RTF to `file_name`
   // safely and loads it again.
   shared::Status SaveReports(const std::string& file_name, archive::Questions& questions);
+  // The editor closes: a modified template is offered for saving under its name; then
+  // the editor is emptied and the moving-request flag reset.
+  shared::Status FormClose(archive::Questions& questions);
 
  private:
   void ResetStates();

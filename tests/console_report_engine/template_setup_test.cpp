@@ -221,3 +221,91 @@ TEST(LeftMargin, SetsTheIndentOfTheTouchedParagraphs) {
 
 }  // namespace
 }  // namespace console::reports
+
+namespace console::reports {
+namespace {
+
+TEST(EditorMarkers, InsertedMarkersExpandToTheirValues) {
+  ReportArchive a;
+  a.Main(a.pc1, 0, "Dell");  // aModel
+  RichText text = Lines({"<DETAIL_START><D><2>", ""});
+  size_t caret = FindMarkerLine(text, kDetailStartMarker).length + 1;  // the empty second line
+  const std::vector<PickEntry> other = MarkerNames(MarkerBase::kOther);
+  const std::vector<PickEntry> tp = MarkerNames(MarkerBase::kTp);
+  const std::vector<PickEntry> device = MarkerNames(MarkerBase::kDevice, {"System", "Soft0"});
+  EXPECT_EQ(Utf(other.front().caption), "? текст для поиска");
+  EXPECT_EQ(Utf(device.front().value), "? текст для поиска");
+  caret = InsertAtCaret(
+      text, caret,
+      MarkerText(MarkerBase::kOther, MarkerGroups(MarkerBase::kOther)[0], NameToInsert(other, Ru("Модель"))));
+  caret = InsertAtCaret(text, caret, " ");
+  caret = InsertAtCaret(text, caret, "[GET|" + MainDataButtons()[0].item + "]");
+  caret = InsertAtCaret(text, caret, " ");
+  caret = InsertAtCaret(text, caret, "[GET|" + CurrentConfigButtons()[1].item + "]");
+  // A typed name goes in as typed, the search entry with the words replaced.
+  caret = InsertAtCaret(text, caret, MarkerText(MarkerBase::kDevice, "Info", NameToInsert(device, "System")));
+  caret = InsertAtCaret(text, caret, " ");
+  caret = InsertAtCaret(text, caret, MarkerText(MarkerBase::kDevice, "Windows_Soft", "? reader"));
+  caret = InsertAtCaret(text, caret, " ");
+  InsertAtCaret(text, caret,
+                MarkerText(MarkerBase::kTp, MarkerGroups(MarkerBase::kTp)[2], NameToInsert(tp, Ru("Счетчик строк"))));
+  EXPECT_EQ(text.PlainText(),
+            "<DETAIL_START><D><2>\n[OTHER|Main|aModel] [GET|DevName] [GET|CurrHDD][DEVICE|Info|System] "
+            "[DEVICE|Windows_Soft|? reader] [TP|Detail|Get_Counter]\n");
+  EXPECT_EQ(Utf(a.Expand(text, a.pc1).output.PlainText()),
+            "Dell Компьютер №1234 ST340016A; WDC WD400Windows 2000 Adobe Reader 6 <[TP|DETAIL|GET_COUNTER]>\n");
+}
+
+TEST(EditorFind, LinesAreSearchedInOrderFromTheGivenLine) {
+  const RichText text = Lines({"alpha", "Beta", "beta gamma", "", "gamma"});
+  struct Case {
+    const char* wanted;
+    size_t first_line;
+    std::optional<size_t> line;
+    size_t offset;
+  };
+  const std::vector<Case> cases = {
+      {"beta", 0, 2, 11},
+      {"Beta", 0, 1, 6},
+      {"gamma", 3, 4, 23},
+      {"gamma", 2, 2, 11},
+      {"alpha", 1, std::nullopt, 0},
+      {"delta", 0, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    const std::optional<FoundLine> found = FindInTemplate(text, c.wanted, c.first_line);
+    ASSERT_EQ(found.has_value(), c.line.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->line, *c.line);
+    EXPECT_EQ(found->offset, c.offset);
+  }
+}
+
+TEST(EditorClose, ModifiedTemplateIsSavedOnlyWhenTheAnswerIsYes) {
+  for (bool answer : {true, false}) {
+    SCOPED_TRACE(answer);
+    test_support::TempDir dir;
+    const std::string file = dir.File("t.rtf");
+    ASSERT_TRUE(platform::ReplaceFile(file, Rtf("Head\\par <DETAIL_START><D><2>\\par Row\\par")).ok());
+    test_support::FakeQuestions questions(answer);
+    TReportsSetup setup;
+    ASSERT_TRUE(setup.LoadReportsFromFile(file, questions).ok());
+    setup.set_moving_request_template(true);
+    EXPECT_TRUE(setup.FormClose(questions).ok());
+    EXPECT_TRUE(questions.asked.empty());  // unmodified: nothing to ask
+
+    ASSERT_TRUE(setup.LoadReportsFromFile(file, questions).ok());
+    setup.set_scope(ReportScope::kEnterprise);
+    EXPECT_TRUE(setup.FormClose(questions).ok());
+    ASSERT_EQ(questions.asked.size(), 1u);
+    EXPECT_EQ(questions.asked[0], Ru("Сохранить изменения в ") + "\r\n" + file);
+    EXPECT_TRUE(setup.RxRichEdit1().Empty());
+    EXPECT_FALSE(setup.moving_request_template());
+    ASSERT_TRUE(setup.LoadReportsFromFile(file, questions).ok());
+    EXPECT_EQ(setup.scope(), answer ? ReportScope::kEnterprise : ReportScope::kUnit);
+  }
+}
+
+}  // namespace
+}  // namespace console::reports
