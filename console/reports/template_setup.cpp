@@ -9,6 +9,7 @@
 #include "console/util/node_types.h"
 #include "platform/api/file_system.h"
 #include "shared/text/codepage.h"
+#include "shared/text/printable.h"
 #include "shared/text/trim.h"
 #include "shared/text/upper_case.h"
 
@@ -273,7 +274,9 @@ TReportsSetup::TReportsSetup(std::vector<std::string> extra_kind_names) {
   ResetStates();
 }
 
-std::string TReportsSetup::Caption() const { return Ru("Настройка отчета") + " [" + file_name_ + "]"; }
+std::string TReportsSetup::Caption() const {
+  return Ru("Настройка отчета") + " [" + shared::text::Printable(file_name_) + "]";
+}
 
 void TReportsSetup::set_scope(ReportScope scope) {
   scope_ = scope;
@@ -379,7 +382,7 @@ shared::Status TReportsSetup::SaveReports(const std::string& file_name, archive:
 
 shared::Status TReportsSetup::FormClose(archive::Questions& questions) {
   shared::Status status;
-  if (modified_ && questions.Confirm(Ru("Сохранить изменения в ") + "\r\n" + file_name_)) {
+  if (modified_ && questions.Confirm(Ru("Сохранить изменения в ") + "\r\n" + shared::text::Printable(file_name_))) {
     status = SaveReports(file_name_, questions);
   }
   Clear();

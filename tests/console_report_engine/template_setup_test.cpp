@@ -156,6 +156,13 @@ TEST(LoadReportsFromFile, MissingFileOffersTheSample) {
   EXPECT_EQ(Utf(yes.asked[0]), "Файл не найден new_sh.rtf\r\nСоздать пример шаблона отчета ?");
   EXPECT_EQ(a.setup.file_name(), "new_sh.rtf");
   EXPECT_EQ(Utf(a.setup.Caption()), "Настройка отчета [new_sh.rtf]");
+  // A file name from outside is shown with its control characters visible.
+  const std::string odd = a.dir.File("odd\nname.rtf");
+  ASSERT_TRUE(platform::ReplaceFile(odd, "{\\rtf1 x\\par}").ok());
+  TReportsSetup other;
+  ASSERT_TRUE(other.LoadReportsFromFile(odd, yes).ok());
+  EXPECT_EQ(other.Caption().find('\n'), std::string::npos);
+  EXPECT_NE(other.Caption().find("odd\\x0Aname.rtf"), std::string::npos);
   EXPECT_EQ(a.setup.scope(), ReportScope::kUnit);
   EXPECT_EQ(Included(a.setup), (std::vector<size_t>{2}));
   const RichText& sample = a.setup.RxRichEdit1();
