@@ -141,6 +141,34 @@ TEST(MakeUserReports, MarkersOfMoreThanFiftyCharactersStayText) {
   EXPECT_EQ(a.ExpandText({"<DETAIL_START><D><2>", fifty}, a.pc1), "Microsoft Office 2000; OpenOffice.org 1.1\n");
 }
 
+TEST(MakeUserReports, BracketsThatAreNoMarkers) {
+  struct Case {
+    std::string detail;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"[", "["},
+      {"]", "]"},
+      {"[[[[GET|DevName]", "[[[[GET|DevName]"},
+      {"[GET|DevName][GET|DevName]", "PC2PC2"},
+      {"[GET|DevName]]", "PC2]"},
+      // A bracket opened before a marker takes the marker into its own candidate.
+      {"[x [GET|DevName]", "[x [GET|DevName]"},
+      {"[x] [GET|DevName]", "[x] PC2"},
+      {"[GET|DevName", "[GET|DevName"},
+      {"a[GET|" + std::string(100, '[') + "]", "a[GET|" + std::string(100, '[') + "]"},
+      // Within 50 characters of the first "[" the "]" closes a candidate that is no marker...
+      {std::string(30, '[') + "[GET|DevName]", std::string(30, '[') + "[GET|DevName]"},
+      // ...beyond them the scan moves on by 50 characters at a time and finds the marker.
+      {std::string(200, '[') + "[GET|DevName]", std::string(200, '[') + "PC2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    ReportArchive a;
+    EXPECT_EQ(a.ExpandText({"<DETAIL_START><D><2>", c.detail}, a.pc2), c.expected + "\n");
+  }
+}
+
 TEST(MakeUserReports, ValuesHoldingMarkersAreNotExpandedAgain) {
   ReportArchive a;
   a.model.SetText(a.pc2, "[GET|DevTyp] [GET|DevName]");
