@@ -76,10 +76,20 @@ inline std::string RowsOfDifferentCells() {
          "\\pard after\\par}";
 }
 
+// Rows whose cell boundaries all differ: one grid of them all would be too large.
+inline std::string IrregularRows(int rows) {
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}\\pard\\f0 top\\par";
+  for (int r = 0; r < rows; ++r) {
+    rtf += "\\trowd\\cellx" + std::to_string(1000 + r) + "\\cellx" + std::to_string(5000 + r) + "\\pard\\intbl a" +
+           std::to_string(r) + "\\cell b\\cell\\row";
+  }
+  return rtf + "\\pard end\\par}";
+}
+
 struct DocumentCase {
   std::string name;
   std::string rtf;
-  int shift = 0;  // where the QTextDocument's positions stand from the model's
+  int shift = 0;  // where the QTextDocument's positions stand from the model's; -1: not everywhere the same
 };
 
 inline std::string Fixture(const std::string& name) {
@@ -95,6 +105,7 @@ inline std::vector<DocumentCase> DocumentCases() {
       {"full report", FullReport()},
       {"tables at both edges", TablesAtTheEdges(), 1},
       {"rows of different cells", RowsOfDifferentCells()},
+      {"rows too irregular for one grid", IrregularRows(150), -1},
       {"control characters and separators from \\uN",
        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 a\\u8232?b\\u8233?c\\u65532?d\\u160?e\\u65533?f\\par}"},
   };

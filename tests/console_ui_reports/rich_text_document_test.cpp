@@ -83,7 +83,9 @@ TEST(RichTextDocument, EveryModelPositionIsTheSameCharacterInTheTextDocument) {
     const std::vector<Unit>& units = text.Units();
     for (size_t i = 0; i < units.size(); ++i) {
       const int at = DocumentPosition(*document, i);
-      ASSERT_EQ(at, static_cast<int>(i) + c.shift);
+      if (c.shift >= 0) {
+        ASSERT_EQ(at, static_cast<int>(i) + c.shift);
+      }
       EXPECT_EQ(TextPosition(*document, at), i);
       const char16_t shown = document->characterAt(at).unicode();
       SCOPED_TRACE("position " + std::to_string(i));
@@ -112,7 +114,9 @@ TEST(RichTextDocument, EveryModelPositionIsTheSameCharacterInTheTextDocument) {
     }
     // Past the model's end only the block that QTextDocument keeps after a table.
     const int extra = !units.empty() && units.back().kind == UnitKind::kRowEnd ? 1 : 0;
-    EXPECT_EQ(document->characterCount(), static_cast<int>(text.Length()) + c.shift + extra);
+    if (c.shift >= 0) {
+      EXPECT_EQ(document->characterCount(), static_cast<int>(text.Length()) + c.shift + extra);
+    }
   }
 }
 
@@ -204,6 +208,27 @@ TEST(RichTextDocument, TablesTakeEveryRowsCellsOnOneGrid) {
   EXPECT_EQ(table->cellAt(1, 0).format().toTableCellFormat().bottomBorder(), 0);
   EXPECT_EQ(table->cellAt(1, 1).format().toTableCellFormat().topBorder(), 0);
   EXPECT_EQ(table->cellAt(1, 3).format().toTableCellFormat().topBorder(), 0);
+}
+
+TEST(RichTextDocument, RowsTooIrregularForOneGridBecomeSeveralTables) {
+  const RichText text = ReadReport(IrregularRows(150));
+  const std::unique_ptr<QTextDocument> document = ToTextDocument(text);
+  const QList<QTextFrame*> frames = document->rootFrame()->childFrames();
+  ASSERT_GE(frames.size(), 2);
+  int rows = 0;
+  for (QTextFrame* frame : frames) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    EXPECT_LE(table->rows() * table->columns(), 20000);
+    rows += table->rows();
+  }
+  EXPECT_EQ(rows, 150);
+  // Each block between two tables puts what follows one position on.
+  const size_t end = text.PlainText().rfind("end");
+  const int at = DocumentPosition(*document, end);
+  EXPECT_EQ(at, static_cast<int>(end) + static_cast<int>(frames.size()) - 1);
+  EXPECT_EQ(document->toRawText().mid(at, 3), QStringLiteral("end"));
+  EXPECT_EQ(TextPosition(*document, at), end);
 }
 
 TEST(RichTextDocument, MetafilesAreShownAsABoxOfTheirSize) {

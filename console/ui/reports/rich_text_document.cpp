@@ -54,6 +54,7 @@ enum Property {
 constexpr double kTwipsPerPixel = 15.0;  // 1440 twips an inch, 96 pixels an inch
 constexpr int kBulletRoomTwips = 300;    // the least left indent that leaves the bullet visible
 const QString kPictureScheme = QStringLiteral("rtfpicture");
+constexpr size_t kMaxGridCells = 20000;  // the cells of one table, covered ones counted
 
 int ToTwips(qreal pixels) { return static_cast<int>(std::lround(pixels * kTwipsPerPixel)); }
 qreal ToPixels(int twips) { return twips / kTwipsPerPixel; }
@@ -333,6 +334,32 @@ bool HasBorder(const std::string& props, const std::string& word) {
   return false;
 }
 
+bool InTable(const QTextBlock& block) { return block.isValid() && QTextCursor(block).currentTable() != nullptr; }
+
+// The empty blocks that QTextDocument keeps before a table at the start, after one at
+// the end and between two tables: no paragraphs of the model.
+bool IsFrameNeighbour(const QTextBlock& block) {
+  if (block.length() != 1 || !block.blockFormat().boolProperty(kFrameNeighbourProperty) || InTable(block)) {
+    return false;
+  }
+  const bool table_before = InTable(block.previous());
+  const bool table_after = InTable(block.next());
+  const QTextDocument* document = block.document();
+  return (block == document->firstBlock() && table_after) || (block == document->lastBlock() && table_before) ||
+         (table_before && table_after);
+}
+
+// The positions of those blocks, in order.
+std::vector<int> FrameNeighbours(const QTextDocument& document) {
+  std::vector<int> positions;
+  for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+    if (it.currentFrame() == nullptr && IsFrameNeighbour(it.currentBlock())) {
+      positions.push_back(it.currentBlock().position());
+    }
+  }
+  return positions;
+}
+
 struct Borders {
   bool top = false, bottom = false, left = false, right = false;
 };
@@ -357,8 +384,14 @@ class Builder {
         Paragraph(item.paragraph, fresh, first, false);
         fresh = false;
       } else {
-        if (first) MarkNeighbour();
-        Table(item.rows);
+        // A grid too large for the layout is cut into tables of their own; QTextDocument
+        // keeps an empty block between two tables, one position more in each cut.
+        bool first_group = true;
+        for (const std::vector<Row>& group : Groups(item.rows)) {
+          if (first || !first_group) MarkNeighbour();
+          Table(group);
+          first_group = false;
+        }
         fresh = true;
       }
       first = false;
@@ -372,6 +405,25 @@ class Builder {
   }
 
  private:
+  std::vector<std::vector<Row>> Groups(const std::vector<Row>& rows) const {
+    std::vector<std::vector<Row>> groups(1);
+    std::set<int> bounds;
+    for (const Row& row : rows) {
+      std::set<int> with = bounds;
+      const RowDef& def = text_.RowOf(*row.row_end);
+      for (const console::reports::CellDef& cell : def.cells) with.insert(cell.right);
+      const size_t columns = std::max(with.size(), row.cells.size());
+      if (!groups.back().empty() && (groups.back().size() + 1) * columns > kMaxGridCells) {
+        groups.emplace_back();
+        with.clear();
+        for (const console::reports::CellDef& cell : def.cells) with.insert(cell.right);
+      }
+      bounds = std::move(with);
+      groups.back().push_back(row);
+    }
+    return groups;
+  }
+
   const QTextCharFormat& Format(std::uint32_t index, const CharFormat& f) {
     auto it = formats_.find(index);
     if (it == formats_.end()) it = formats_.emplace(index, QtCharFormat(f)).first;
@@ -614,10 +666,7 @@ class Reader {
         continue;
       }
       const QTextBlock block = it.currentBlock();
-      if (block.blockFormat().boolProperty(kFrameNeighbourProperty) && block.length() == 1 &&
-          (block == document_.firstBlock() || block == document_.lastBlock())) {
-        continue;
-      }
+      if (IsFrameNeighbour(block)) continue;
       Block(block, false, UnitKind::kParagraphEnd, open_end && block == document_.lastBlock());
     }
     out_.Normalize();
@@ -761,12 +810,6 @@ class Reader {
   RichText out_;
 };
 
-bool BeginsWithTable(const QTextDocument& document) {
-  const QTextBlock first = document.firstBlock();
-  return first.length() == 1 && first.blockFormat().boolProperty(kFrameNeighbourProperty) && first.next().isValid() &&
-         QTextCursor(first.next()).currentTable() != nullptr;
-}
-
 }  // namespace
 
 QString PictureName(size_t index) { return kPictureScheme + QLatin1Char(':') + QString::number(index); }
@@ -796,12 +839,18 @@ RichText FromTextDocument(const QTextDocument& document, const RichText& origina
 }
 
 int DocumentPosition(const QTextDocument& document, size_t position) {
-  return static_cast<int>(position) + (BeginsWithTable(document) ? 1 : 0);
+  size_t at = position;
+  for (int neighbour : FrameNeighbours(document)) {
+    if (static_cast<size_t>(neighbour) > at) break;
+    ++at;
+  }
+  return std::min(static_cast<int>(at), document.characterCount() - 1);
 }
 
 size_t TextPosition(const QTextDocument& document, int position) {
-  const int shift = BeginsWithTable(document) ? 1 : 0;
-  return static_cast<size_t>(std::max(position - shift, 0));
+  int before = 0;
+  for (int neighbour : FrameNeighbours(document)) before += neighbour < position;
+  return static_cast<size_t>(std::max(position - before, 0));
 }
 
 }  // namespace console::ui::reports

@@ -7,9 +7,10 @@
 // ends the block, a line break U+2028, a picture the object character). A character
 // that the QTextDocument cannot hold as one plain character (outside the 16-bit range,
 // a control character, a separator) is shown as U+FFFD and keeps its code point in its
-// format. The one exception is a document that begins with a table: QTextDocument keeps
-// an empty block before every table, so there its positions are one further on
-// (DocumentPosition and TextPosition convert).
+// format. The exceptions are the empty blocks QTextDocument keeps before a table that
+// begins the document and between two tables (a table whose rows' cell boundaries make
+// too large a grid is shown as several): each puts the positions after it one further
+// on (DocumentPosition and TextPosition convert).
 // Pictures are named "rtfpicture:N" after their order in the model and registered as
 // image resources: PNG and JPEG as they are, other types as a box of their size, so
 // that a metafile comes back from an edit with its data unchanged.
