@@ -58,10 +58,10 @@ inline std::string FullReport() {
          "\\pard\\qr \\'c4\\'e0\\'f2\\'e0 \\'f1\\'ee\\'f1\\'f2\\'e0\\'e2\\'eb\\'e5\\'ed\\'e8\\'ff : 21.12.2026\\par}";
 }
 
-// A document that begins and ends with a table.
+// A document that begins and ends with a table, with an empty cell.
 inline std::string TablesAtTheEdges() {
   return "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}"
-         "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\f0 a\\cell b\\cell\\row"
+         "\\trowd\\cellx1000\\cellx2000\\cellx2500\\pard\\intbl\\f0 a\\cell\\cell b\\cell\\row"
          "\\pard middle\\par"
          "\\trowd\\cellx3000\\pard\\intbl c\\par d\\cell\\row}";
 }

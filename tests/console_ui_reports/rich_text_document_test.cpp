@@ -120,7 +120,7 @@ TEST(RichTextDocument, EveryModelPositionIsTheSameCharacterInTheTextDocument) {
   }
 }
 
-TEST(RichTextDocument, AFragmentWithoutItsParagraphEndComesBackOpen) {
+TEST(RichTextDocument, AFragmentWithoutItsParagraphEndAndAnEmptyTextComeBackAsTheyWere) {
   const RichText whole = ReadReport(Fixture("rich_edit_template.rtf"));
   const size_t at = whole.PlainText().find("[GET|CurrDate]");
   ASSERT_NE(at, std::string::npos);
@@ -128,6 +128,11 @@ TEST(RichTextDocument, AFragmentWithoutItsParagraphEndComesBackOpen) {
   const std::unique_ptr<QTextDocument> document = ToTextDocument(fragment);
   EXPECT_EQ(document->toPlainText(), Rus("очка [GET|CurrDate]"));
   EXPECT_TRUE(FromTextDocument(*document, fragment) == fragment);
+
+  const RichText empty;
+  const std::unique_ptr<QTextDocument> nothing = ToTextDocument(empty);
+  EXPECT_TRUE(nothing->isEmpty());
+  EXPECT_EQ(FromTextDocument(*nothing, empty).Length(), 0u);
 }
 
 TEST(RichTextDocument, ShowsFormatsListsPageBreaksTablesAndPictures) {
@@ -232,14 +237,35 @@ TEST(RichTextDocument, RowsTooIrregularForOneGridBecomeSeveralTables) {
 }
 
 TEST(RichTextDocument, MetafilesAreShownAsABoxOfTheirSize) {
-  const RichText text = ReadReport(Fixture("wmf_picture.rtf"));
-  const std::unique_ptr<QTextDocument> document = ToTextDocument(text);
-  const QTextImageFormat image = Find(*document, "\xEF\xBF\xBC").charFormat().toImageFormat();
-  // \picwgoal1000 at \picscalex50: 500 twips.
-  EXPECT_NEAR(image.width(), 33, 1);
-  EXPECT_NEAR(image.height(), 33, 1);
-  const QImage box = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
-  EXPECT_EQ(box.size(), QSize(33, 33));
+  auto one_picture = [](const std::string& pict) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 x" + pict + "y\\par}";
+  };
+  const struct {
+    std::string name;
+    std::string rtf;
+    QSize shown;  // in pixels
+    QSize box;    // the image drawn for it
+  } cases[] = {
+      // \picwgoal1000 at \picscalex50: 500 twips.
+      {"WMF with its goal size scaled", Fixture("wmf_picture.rtf"), QSize(33, 33), QSize(33, 33)},
+      // \picw and \pich of a metafile are hundredths of a millimetre: one inch by two.
+      {"EMF without a goal size", one_picture("{\\pict\\emfblip\\picw2540\\pich5080 0102}"), QSize(96, 192),
+       QSize(96, 192)},
+      {"hostile goal size", one_picture("{\\pict\\wmetafile8\\picwgoal999999999\\pichgoal99999999 0102}"),
+       QSize(4000, 4000), QSize(512, 512)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RichText text = ReadReport(c.rtf);
+    const std::unique_ptr<QTextDocument> document = ToTextDocument(text);
+    const QTextImageFormat image = Find(*document, "\xEF\xBF\xBC").charFormat().toImageFormat();
+    EXPECT_NEAR(image.width(), c.shown.width(), 1);
+    EXPECT_NEAR(image.height(), c.shown.height(), 1);
+    const QImage box = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    EXPECT_NEAR(box.width(), c.box.width(), 1);
+    EXPECT_NEAR(box.height(), c.box.height(), 1);
+    EXPECT_TRUE(FromTextDocument(*document, text) == text);
+  }
 }
 
 struct EditCase {

@@ -238,7 +238,11 @@ QSize ShownSize(const Picture& picture, const QImage& image) {
                std::clamp(static_cast<int>(std::lround(height)), 1, 4000));
 }
 
+// The box is drawn at most 512 pixels wide or high and scaled to the picture's size, so
+// that many large metafiles cost little memory.
 QImage Placeholder(QSize size) {
+  if (size.width() > 512 || size.height() > 512) size = size.scaled(QSize(512, 512), Qt::KeepAspectRatio);
+  size = size.expandedTo(QSize(1, 1));
   QImage box(size, QImage::Format_RGB32);
   box.fill(QColor(0xF2, 0xF2, 0xF2));
   QPainter painter(&box);
@@ -397,7 +401,7 @@ class Builder {
       first = false;
     }
     if (!items.empty() && !items.back().rows.empty()) MarkNeighbour();
-    if (!items.empty() && items.back().rows.empty() && items.back().paragraph.end_unit == nullptr) {
+    if (items.empty() || (items.back().rows.empty() && items.back().paragraph.end_unit == nullptr)) {
       QTextFrameFormat root = document_.rootFrame()->frameFormat();
       root.setProperty(kOpenEndProperty, true);
       document_.rootFrame()->setFrameFormat(root);

@@ -119,6 +119,7 @@ bool PrintWithDialog(const QTextDocument& document, QWidget* parent) {
 std::unique_ptr<QPrintPreviewDialog> MakePrintPreview(const QTextDocument& document, QWidget* parent) {
   auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
   dialog->setObjectName(QStringLiteral("PrintPreview"));
+  dialog->setWindowTitle(shared::qt::Rus("Предварительный просмотр"));
   PreparePrinter(*dialog->printer());
   QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
                    [&document](QPrinter* printer) { PrintDocument(document, *printer); });
