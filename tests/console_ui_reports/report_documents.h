@@ -86,6 +86,16 @@ inline std::string IrregularRows(int rows) {
   return rtf + "\\pard end\\par}";
 }
 
+// The full report's body again and again: more tables than QTextDocument takes in one
+// go, each followed by a paragraph with a page break.
+inline std::string ManyTables(int copies) {
+  const std::string full = FullReport();
+  const size_t body = full.find("\\pard\\qc");
+  std::string rtf = full.substr(0, body);
+  for (int i = 0; i < copies; ++i) rtf += full.substr(body, full.rfind('}') - body);
+  return rtf + "}";
+}
+
 struct DocumentCase {
   std::string name;
   std::string rtf;
@@ -106,6 +116,7 @@ inline std::vector<DocumentCase> DocumentCases() {
       {"tables at both edges", TablesAtTheEdges(), 1},
       {"rows of different cells", RowsOfDifferentCells()},
       {"rows too irregular for one grid", IrregularRows(150), -1},
+      {"many tables", ManyTables(40)},
       {"control characters and separators from \\uN",
        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\f0 a\\u8232?b\\u8233?c\\u65532?d\\u160?e\\u65533?f\\par}"},
   };

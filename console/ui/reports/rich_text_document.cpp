@@ -54,7 +54,8 @@ enum Property {
 constexpr double kTwipsPerPixel = 15.0;  // 1440 twips an inch, 96 pixels an inch
 constexpr int kBulletRoomTwips = 300;    // the least left indent that leaves the bullet visible
 const QString kPictureScheme = QStringLiteral("rtfpicture");
-constexpr size_t kMaxGridCells = 20000;  // the cells of one table, covered ones counted
+constexpr size_t kMaxGridCells = 20000;
+constexpr size_t kTablesPerPart = 32;  // the cells of one table, covered ones counted
 
 int ToTwips(qreal pixels) { return static_cast<int>(std::lround(pixels * kTwipsPerPixel)); }
 qreal ToPixels(int twips) { return twips / kTwipsPerPixel; }
@@ -383,7 +384,23 @@ class Builder {
     const std::vector<Item> items = Items(text_);
     bool fresh = true;  // the cursor stands in an empty block that the next paragraph takes
     bool first = true;
-    for (const Item& item : items) {
+    size_t tables = 0;  // in the part being built
+    std::unique_ptr<QTextDocument> part;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      // QTextDocument looks its frames over again after every table it takes, which
+      // makes a document of many tables slow to build; so after some tables the rest is
+      // built in a document of its own and appended whole. A part begins at a plain
+      // paragraph after a table, where the block QTextDocument keeps after the table
+      // takes it, as it would in one document.
+      if (tables >= kTablesPerPart && fresh && !first && item.rows.empty() &&
+          text_.ParaOf(*item.paragraph.end_unit).list == ListKind::kNone) {
+        AppendPart(part);
+        part = std::make_unique<QTextDocument>();
+        part->setDefaultFont(document_.defaultFont());
+        cursor_ = QTextCursor(part.get());
+        tables = 0;
+      }
       if (item.rows.empty()) {
         Paragraph(item.paragraph, fresh, first, false);
         fresh = false;
@@ -394,6 +411,7 @@ class Builder {
         for (const std::vector<Row>& group : Groups(item.rows)) {
           if (first || !first_group) MarkNeighbour();
           Table(group);
+          ++tables;
           first_group = false;
         }
         fresh = true;
@@ -401,6 +419,7 @@ class Builder {
       first = false;
     }
     if (!items.empty() && !items.back().rows.empty()) MarkNeighbour();
+    AppendPart(part);
     if (items.empty() || (items.back().rows.empty() && items.back().paragraph.end_unit == nullptr)) {
       QTextFrameFormat root = document_.rootFrame()->frameFormat();
       root.setProperty(kOpenEndProperty, true);
@@ -409,6 +428,21 @@ class Builder {
   }
 
  private:
+  void AppendPart(std::unique_ptr<QTextDocument>& part) {
+    if (part == nullptr) return;
+    QTextCursor end(&document_);
+    end.movePosition(QTextCursor::End);
+    // The part's first block goes into the block after the last table, which keeps its
+    // own format: it gets the part's.
+    const QTextBlockFormat first = part->firstBlock().blockFormat();
+    const int at = end.position();
+    end.insertFragment(QTextDocumentFragment(part.get()));
+    QTextCursor block(&document_);
+    block.setPosition(at);
+    block.setBlockFormat(first);
+    part.reset();
+  }
+
   std::vector<std::vector<Row>> Groups(const std::vector<Row>& rows) const {
     std::vector<std::vector<Row>> groups(1);
     std::set<int> bounds;
