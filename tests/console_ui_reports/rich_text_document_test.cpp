@@ -301,10 +301,13 @@ TEST(RichTextDocument, EditsInTheWindowReachTheModelAndKeepWhatTheyDoNotTouch) {
        }},
       {"the font dialog applied to a selection",
        [](QTextDocument& d) {
+         // As the font dialog gives it: the font preset from the selection, changed.
+         QFont font(QStringLiteral("DejaVu Sans"));
+         font.setPointSizeF(14);
+         font.setBold(true);
+         font.setItalic(true);
          QTextCharFormat chosen;
-         chosen.setFontFamilies({QStringLiteral("DejaVu Sans")});
-         chosen.setFontPointSize(14);
-         chosen.setFontWeight(QFont::Bold);
+         chosen.setFont(font);
          chosen.setForeground(QColor(0, 128, 0));
          Find(d, "Иванов").mergeCharFormat(chosen);
        },

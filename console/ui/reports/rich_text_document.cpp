@@ -97,7 +97,8 @@ QTextCharFormat QtCharFormat(const CharFormat& f) {
 CharFormat ModelCharFormat(const QTextCharFormat& q, const QFont& default_font) {
   CharFormat f;
   const QStringList families = q.fontFamilies().toStringList();
-  const QString name = families.isEmpty() ? default_font.family() : families.first();
+  QString name = families.isEmpty() ? q.stringProperty(QTextFormat::FontFamily) : families.first();
+  if (name.isEmpty()) name = default_font.family();
   f.font.name = shared::qt::ToCp1251(name);
   if (q.hasProperty(kFontFamilyWordProperty) && q.stringProperty(kFontNameProperty) == name) {
     f.font.family = q.stringProperty(kFontFamilyWordProperty).toStdString();
@@ -512,20 +513,17 @@ class Builder {
   void Content(size_t begin, size_t end) {
     const std::vector<Unit>& units = text_.Units();
     QString run;
-    std::uint32_t run_format = 0;
+    size_t run_start = begin;  // the unit that gives the run its format
     auto flush = [&] {
       if (run.isEmpty()) return;
-      cursor_.insertText(run, Format(run_format, text_.FormatOf(units[begin])));
+      cursor_.insertText(run, Format(units[run_start].format, text_.FormatOf(units[run_start])));
       run.clear();
     };
     for (size_t i = begin; i < end; ++i) {
       const Unit& u = units[i];
       if (u.kind == UnitKind::kChar && IsPlainCharacter(u.code)) {
-        if (!run.isEmpty() && u.format != run_format) flush();
-        if (run.isEmpty()) {
-          run_format = u.format;
-          begin = i;  // flush takes the format of the run's first unit
-        }
+        if (!run.isEmpty() && u.format != units[run_start].format) flush();
+        if (run.isEmpty()) run_start = i;
         run += QChar(static_cast<char16_t>(u.code));
         continue;
       }
