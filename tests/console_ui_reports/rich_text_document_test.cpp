@@ -389,6 +389,32 @@ TEST(RichTextDocument, EditsInTheWindowReachTheModelAndKeepWhatTheyDoNotTouch) {
          EXPECT_EQ(back.Length(), original.Length() - 16);
          EXPECT_EQ(Rows(back), 1u);
        }},
+      {"a table pasted in",
+       [](QTextDocument& d) {
+         QTextCursor at = Find(d, "Вторая страница");
+         at.setPosition(at.selectionStart());
+         at.insertHtml(QStringLiteral("<table><tr><td>x1</td><td>y1</td></tr><tr><td>x2</td><td>y2</td></tr></table>"));
+       },
+       [](const RichText& back, const RichText&) {
+         ASSERT_EQ(Rows(back), 3u);
+         EXPECT_NE(back.PlainText().find("x1\ny1\nx2\ny2\n"), std::string::npos);
+         for (const Unit& u : back.Units()) {
+           if (u.kind == UnitKind::kRowEnd) {
+             EXPECT_EQ(back.RowOf(u).cells.size(), 2u);
+           }
+         }
+       }},
+      {"everything selected and deleted",
+       [](QTextDocument& d) {
+         QTextCursor all(&d);
+         all.select(QTextCursor::Document);
+         all.removeSelectedText();
+       },
+       [](const RichText& back, const RichText&) {
+         EXPECT_EQ(back.PlainText(), "\n");
+         EXPECT_TRUE(Pictures(back).empty());
+         EXPECT_EQ(Rows(back), 0u);
+       }},
       {"an empty paragraph added by Enter",
        [](QTextDocument& d) {
          QTextCursor at = Find(d, "Паспорт компьютера");
