@@ -440,6 +440,45 @@ TEST(RichTextDocument, EditsInTheWindowReachTheModelAndKeepWhatTheyDoNotTouch) {
   }
 }
 
+TEST(RichTextDocument, TheFontDialogStartsFromTheSelectionAndChangesOnlyIt) {
+  const RichText original = ReadReport(FullReport());
+  const std::unique_ptr<QTextDocument> document = ToTextDocument(original);
+  QTextCursor selection = Find(*document, "Иванов П.");
+  SelectionFont font = FontOfSelection(selection);
+  EXPECT_EQ(font.font.families().value(0), QStringLiteral("Times New Roman"));
+  EXPECT_EQ(font.font.pointSizeF(), 12);
+  EXPECT_TRUE(font.font.italic());
+  EXPECT_FALSE(font.color.isValid());
+  const SelectionFont red = FontOfSelection(Find(*document, "512"));
+  EXPECT_EQ(red.color, QColor(255, 0, 0));
+
+  font.font.setFamilies({QStringLiteral("DejaVu Sans")});
+  font.font.setPointSizeF(18);
+  font.font.setUnderline(true);
+  font.color = QColor(0, 0, 255);
+  ApplyFontToSelection(selection, font);
+  const RichText back = FromTextDocument(*document, original);
+  for (const char* changed : {"Иванов", "П."}) {
+    SCOPED_TRACE(changed);
+    const CharFormat f = FormatOf(back, changed);
+    EXPECT_EQ(f.font.name, "DejaVu Sans");
+    EXPECT_EQ(f.size_half_points, 36);
+    EXPECT_TRUE(f.italic);
+    EXPECT_TRUE(f.underline);
+    EXPECT_EQ(f.color, 0x0000FF);
+  }
+  const CharFormat after = FormatOf(back, "С.");
+  EXPECT_EQ(after.font.name, "Times New Roman");
+  EXPECT_FALSE(after.underline);
+  EXPECT_EQ(FormatOf(back, "Бухгалтерия").size_half_points, 24);
+  EXPECT_EQ(back.PlainText(), original.PlainText());
+
+  // Back to the window's text colour.
+  font.color = QColor();
+  ApplyFontToSelection(selection, font);
+  EXPECT_EQ(FormatOf(FromTextDocument(*document, original), "Иванов").color, console::reports::kAutoColor);
+}
+
 TEST(RichTextDocument, AMetafileKeepsItsDataThroughAnEdit) {
   const RichText original = ReadReport(Fixture("wmf_picture.rtf"));
   const std::unique_ptr<QTextDocument> document = ToTextDocument(original);

@@ -889,4 +889,29 @@ size_t TextPosition(const QTextDocument& document, int position) {
   return static_cast<size_t>(std::max(position - before, 0));
 }
 
+SelectionFont FontOfSelection(const QTextCursor& cursor) {
+  QTextCursor start = cursor;
+  start.setPosition(cursor.selectionStart());
+  // The format of the character after the selection's start, not of the one before it.
+  if (cursor.hasSelection()) start.movePosition(QTextCursor::NextCharacter);
+  const QTextCharFormat format = start.charFormat();
+  SelectionFont chosen;
+  chosen.font = format.font();
+  if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+    chosen.color = format.foreground().color();
+  }
+  return chosen;
+}
+
+void ApplyFontToSelection(QTextCursor& cursor, const SelectionFont& chosen) {
+  QTextCharFormat format;
+  format.setFont(chosen.font);
+  if (chosen.color.isValid()) {
+    format.setForeground(chosen.color);
+  } else {
+    format.setForeground(QBrush());  // an empty brush draws in the window's text colour
+  }
+  cursor.mergeCharFormat(format);
+}
+
 }  // namespace console::ui::reports

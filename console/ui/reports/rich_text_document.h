@@ -15,6 +15,9 @@
 // image resources: PNG and JPEG as they are, other types as a box of their size, so
 // that a metafile comes back from an edit with its data unchanged.
 
+#include <QColor>
+#include <QFont>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cstddef>
 #include <memory>
@@ -35,6 +38,15 @@ console::reports::RichText FromTextDocument(const QTextDocument& document, const
 // The QTextDocument position of a model position and back.
 int DocumentPosition(const QTextDocument& document, size_t position);
 size_t TextPosition(const QTextDocument& document, int position);
+
+// What the font dialog of "Параметры выделенного текста" starts from (the format at
+// the selection's start) and what it gives back to every character of the selection.
+struct SelectionFont {
+  QFont font;
+  QColor color;  // invalid: the text colour of the window
+};
+SelectionFont FontOfSelection(const QTextCursor& cursor);
+void ApplyFontToSelection(QTextCursor& cursor, const SelectionFont& chosen);
 
 // The name under which the N-th picture of the model is registered.
 QString PictureName(size_t index);
