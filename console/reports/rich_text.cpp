@@ -136,6 +136,61 @@ ParaFormat RichText::ParaFormatAt(size_t at) const {
   return ParaFormat{};
 }
 
+CharFormat RichText::CharFormatAt(size_t at) const {
+  if (units_.empty()) return CharFormat{};
+  return char_formats_[units_[std::min(at, units_.size() - 1)].format];
+}
+
+void RichText::ApplyCharFormat(size_t from, size_t to, const std::function<void(CharFormat&)>& change) {
+  to = std::min(to, units_.size());
+  if (from >= to) return;
+  std::unordered_map<std::uint32_t, std::uint32_t> changed;  // old format index -> new
+  auto apply = [&](Unit& u) {
+    auto [it, added] = changed.emplace(u.format, 0);
+    if (added) {
+      CharFormat format = char_formats_[u.format];
+      change(format);
+      it->second = Intern(format);
+    }
+    u.format = it->second;
+  };
+  // Whether units_[from] starts a paragraph: a mark in range belongs to a whole paragraph
+  // when its paragraph started at or after `from`.
+  bool whole = from == 0 || IsParagraphEnd(units_[from - 1].kind);
+  for (size_t i = from; i < to; ++i) {
+    Unit& u = units_[i];
+    if (!IsParagraphEnd(u.kind)) {
+      apply(u);
+      continue;
+    }
+    if (whole) apply(u);
+    whole = true;
+  }
+}
+
+void RichText::ApplyParaFormat(size_t from, size_t to, const std::function<void(ParaFormat&)>& change) {
+  from = std::min(from, units_.size());
+  to = std::max(std::min(to, units_.size()), from);
+  // The paragraph that holds the last position of the range (or `from` when it is
+  // empty) ends at the first paragraph end at or after that position.
+  const size_t last = to > from ? to - 1 : from;
+  std::unordered_map<std::uint32_t, std::uint32_t> changed;
+  for (size_t i = from; i < units_.size(); ++i) {
+    Unit& u = units_[i];
+    if (!IsParagraphEnd(u.kind)) continue;
+    auto [it, added] = changed.emplace(u.para, 0);
+    if (added) {
+      ParaFormat format = para_formats_[u.para];
+      const bool in_table = format.in_table;
+      change(format);
+      format.in_table = in_table;
+      it->second = Intern(format);
+    }
+    u.para = it->second;
+    if (i >= last) break;
+  }
+}
+
 void RichText::AppendText(std::u32string_view text, const CharFormat& format) {
   const std::uint32_t index = Intern(format);
   for (char32_t c : text) units_.push_back(Unit{UnitKind::kChar, c, index, 0, 0});

@@ -20,6 +20,7 @@
 // its last paragraph to the text after the insertion point.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,23 @@ class RichText {
   CharFormat FormatAt(size_t at) const;
   // The format of the paragraph that holds `at` (the default past the last paragraph end).
   ParaFormat ParaFormatAt(size_t at) const;
+  // The format of the unit at `at` itself, a paragraph's mark included; past the end
+  // that of the last unit (the default in an empty document).
+  CharFormat CharFormatAt(size_t at) const;
+
+  // Changes the format of the characters, line breaks and pictures in [from, to) by
+  // `change`, which is called once per distinct format and must depend on its argument
+  // only. A paragraph's mark changes only when the range holds the whole paragraph,
+  // from its first unit to its end: the mark is what text typed into the paragraph's
+  // end takes, so a selection that merely runs over the end of a paragraph leaves it.
+  // Positions past the end are taken as the end; an empty range changes nothing.
+  void ApplyCharFormat(size_t from, size_t to, const std::function<void(CharFormat&)>& change);
+  // Changes by `change` the format of every paragraph that [from, to) touches (an empty
+  // range: the paragraph at `from`), the paragraphs of table cells included. Whether a
+  // paragraph lies in a table is the table's to say: `change` cannot alter in_table.
+  // Positions past the end are taken as the end; an open last paragraph has no format
+  // to change.
+  void ApplyParaFormat(size_t from, size_t to, const std::function<void(ParaFormat&)>& change);
 
   // Building, as the reader does it: text goes in with `format`; a paragraph end closes
   // the paragraph with `para`.

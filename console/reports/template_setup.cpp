@@ -122,39 +122,10 @@ RichText SampleTemplate() {
 std::optional<int> ParseLeftMargin(std::string_view entered) { return WholeNumber(shared::text::Trim(entered)); }
 
 void SetLeftIndent(RichText& text, size_t from, size_t to, int twips) {
-  // The model keeps paragraph formats only with their ends: the document is built anew
-  // with the ends of the paragraphs concerned changed.
-  size_t first = from;
-  while (first > 0 && !IsParagraphEnd(text.Units()[first - 1].kind)) --first;
-  RichText out;
-  const std::vector<Unit>& units = text.Units();
-  bool touched = false;
-  for (size_t i = 0; i < units.size(); ++i) {
-    const Unit& unit = units[i];
-    const CharFormat& format = text.FormatOf(unit);
-    switch (unit.kind) {
-      case UnitKind::kChar:
-        out.AppendText(std::u32string(1, unit.code), format);
-        break;
-      case UnitKind::kLineBreak:
-        out.AppendLineBreak(format);
-        break;
-      case UnitKind::kPicture:
-        out.AppendPicture(text.PictureOf(unit), format);
-        break;
-      default: {
-        ParaFormat para = text.ParaOf(unit);
-        if (i >= first && !touched) para.left_indent = twips;
-        if (i >= std::max(to, from)) touched = true;
-        if (unit.kind == UnitKind::kRowEnd) {
-          out.EndRow(std::make_shared<const RowDef>(text.RowOf(unit)), para, format);
-        } else {
-          out.AppendParagraphEnd(unit.kind, para, format);
-        }
-      }
-    }
-  }
-  text = std::move(out);
+  // The paragraph that holds `to` is touched too: a selection ending at the start of a
+  // paragraph takes it along, as the editor always had it.
+  const size_t last = std::max(from, std::min(to, text.Length()));
+  text.ApplyParaFormat(from, last + 1, [twips](ParaFormat& para) { para.left_indent = twips; });
 }
 
 void LeftMargin(RichText& text, size_t from, size_t to, const InputBox& input, archive::Questions& questions) {
