@@ -119,7 +119,13 @@ RichText SampleTemplate() {
   return text;
 }
 
-std::optional<int> ParseLeftMargin(std::string_view entered) { return WholeNumber(shared::text::Trim(entered)); }
+std::optional<int> ParseLeftMargin(std::string_view entered) {
+  const std::optional<int> points = WholeNumber(shared::text::Trim(entered));
+  // Beyond this the indent in twips would overflow, and the template would not read back
+  // with the indent it was given.
+  if (!points || *points > kMaxLeftMarginPoints || *points < -kMaxLeftMarginPoints) return std::nullopt;
+  return points;
+}
 
 void SetLeftIndent(RichText& text, size_t from, size_t to, int twips) {
   // The paragraph that holds `to` is touched too: a selection ending at the start of a

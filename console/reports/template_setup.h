@@ -51,8 +51,11 @@ int TypePosition(int kind, size_t count);
 // The sample document offered for a template file that does not exist.
 RichText SampleTemplate();
 
+// The largest left indent, in points, a template keeps through a save and a read.
+inline constexpr int kMaxLeftMarginPoints = 50000;
 // The left indent entered for the selected paragraphs: a whole number of points
-// (the box asks for a multiple of 10); nothing for what is no number.
+// (the box asks for a multiple of 10); nothing for what is no number or lies beyond
+// the largest indent either way.
 std::optional<int> ParseLeftMargin(std::string_view entered);
 // Sets the left indent (twips) of the paragraphs touching [from, to].
 void SetLeftIndent(RichText& text, size_t from, size_t to, int twips);

@@ -219,11 +219,20 @@ TEST(LeftMargin, SetsTheIndentOfTheTouchedParagraphs) {
   EXPECT_EQ(text.ParaFormatAt(4).left_indent, 200);
   EXPECT_EQ(text.ParaFormatAt(9).left_indent, 200);
 
-  LeftMargin(text, 0, 0, answer("ten"), questions);
-  EXPECT_EQ(questions.shown, (std::vector<std::string>{Ru("Неверное значение")}));
+  // Neither a word nor a number whose indent would overflow or not read back is taken.
+  for (const char* entered : {"ten", "200000000", "-50001"}) {
+    SCOPED_TRACE(entered);
+    questions.shown.clear();
+    LeftMargin(text, 0, 0, answer(entered), questions);
+    EXPECT_EQ(questions.shown, (std::vector<std::string>{Ru("Неверное значение")}));
+    EXPECT_EQ(text.ParaFormatAt(0).left_indent, 0);
+  }
+  LeftMargin(text, 0, 0, answer("50000"), questions);
+  EXPECT_EQ(text.ParaFormatAt(0).left_indent, 1000000);
+  questions.shown.clear();
   LeftMargin(text, 0, 0, answer(std::nullopt), questions);
-  EXPECT_EQ(text.ParaFormatAt(0).left_indent, 0);
-  EXPECT_EQ(questions.shown.size(), 1u);
+  EXPECT_EQ(text.ParaFormatAt(0).left_indent, 1000000);
+  EXPECT_TRUE(questions.shown.empty());
 }
 
 }  // namespace
