@@ -534,14 +534,15 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
   auto& model = core.model();
   archive::tree::NodeHandle node = archive::tree::kNoNode;
   if (parsed.select) {
-    node = archive::FindNodeByPath(model, Ru(*parsed.select));
+    // The arguments come in the system's code page (main converts them).
+    node = archive::FindNodeByPath(model, *parsed.select);
     if (node == archive::tree::kNoNode) {
-      err << prefix << "no node " << *parsed.select << "\n";
+      err << prefix << "no node " << Cp1251ToUtf8(*parsed.select) << "\n";
       return kBatchBadArguments;
     }
   }
   if ((kind == "passport" || kind == "card") && !model.IsComputer(node)) {
-    err << prefix << *parsed.select << " is not a computer\n";
+    err << prefix << Cp1251ToUtf8(*parsed.select) << " is not a computer\n";
     return kBatchBadArguments;
   }
   reports::BuiltinSources sources;
@@ -572,7 +573,7 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
     const shared::Status loaded =
         exists ? setup.LoadReportsFromFile(*parsed.template_file, questions) : shared::Status();
     if (!exists || !loaded) {
-      err << prefix << "the template " << *parsed.template_file << " cannot be read";
+      err << prefix << "the template " << Cp1251ToUtf8(*parsed.template_file) << " cannot be read";
       if (!loaded) err << ": " << Cp1251ToUtf8(loaded.error().Text());
       err << "\n";
       return kBatchBadArguments;
@@ -591,7 +592,7 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
         << "\n";
     return kBatchFailure;
   }
-  out << "written: " << output.file << "\n";
+  out << "written: " << Cp1251ToUtf8(output.file) << "\n";
   return kBatchSuccess;
 }
 

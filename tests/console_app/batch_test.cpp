@@ -482,6 +482,7 @@ void SaveLoadedComputer(BatchFolder& folder) {
   EXPECT_FALSE(core.Close().failed);
 }
 
+// The report takes its arguments in the system's code page, as main passes them.
 TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
   BatchFolder folder;
   SaveLoadedComputer(folder);
@@ -493,11 +494,11 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
   };
   const std::string p = folder.program;
   const std::vector<Case> cases = {
-      {{"report", "passport", "--select", "Отдел\\Иванов\\PC", "--out", p + "pc.rtf"}, "pc.rtf", "{\\rtf1", ""},
-      {{"report", "passport", "--select", "Отдел\\Иванов\\PC", "--out", p + "pc"}, "pc.rtf", "{\\rtf1", ""},
-      {{"report", "passport", "--select", "Отдел\\Иванов\\PC", "--out", p + "pc.txt"}, "pc.txt", "\r\n",
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc.rtf"}, "pc.rtf", "{\\rtf1", ""},
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc"}, "pc.rtf", "{\\rtf1", ""},
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc.txt"}, "pc.txt", "\r\n",
        Ru("Оперативная память, Мб :\t512\r\n")},
-      {{"report", "card", "--select", "Отдел\\Иванов\\PC", "--out", p + "card.txt"}, "card.txt",
+      {{"report", "card", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "card.txt"}, "card.txt",
        Ru("Учетная карточка технических средств\r\n"), Ru("Память    \t512 Мб\r\n")},
       {{"report", "svod", "--out", p + "svod.imp"}, "svod.imp", "0\t", Ru("\t;512 Mb - 1 шт.")},
       {{"report", "svod2", "--out", p + "svod2.txt"}, "svod2.txt", Ru("Сводные данные по владельцам\r\n"),
@@ -526,10 +527,10 @@ TEST(RunBatch, ReportRefusesWhatItCannotMake) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {{"report", "passport", "--select", "Отдел\\Иванов", "--out", p + "x.rtf"}, kBatchBadArguments,
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов"), "--out", p + "x.rtf"}, kBatchBadArguments,
        "is not a computer"},
-      {{"report", "card", "--select", "Отдел", "--out", p + "x.rtf"}, kBatchBadArguments, "is not a computer"},
-      {{"report", "card", "--select", "Отдел\\Петров", "--out", p + "x.rtf"}, kBatchBadArguments, "no node"},
+      {{"report", "card", "--select", Ru("Отдел"), "--out", p + "x.rtf"}, kBatchBadArguments, "is not a computer"},
+      {{"report", "card", "--select", Ru("Отдел\\Петров"), "--out", p + "x.rtf"}, kBatchBadArguments, "no node"},
       {{"report", "passport", "--out", p + "x.rtf"}, kBatchBadArguments, "needs --select"},
       {{"report", "svod", "--out", p + "x.pdf"}, kBatchBadArguments, "PDF needs the windowed build"},
       {{"report", "svod", "--out", p + "x.doc"}, kBatchBadArguments, "unknown output type"},
