@@ -505,7 +505,13 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
        Ru("Отдел\\Иванов\r\nPC PC-A\\512\r\n")},
       {{"report", "soft", "--out", p + "soft.rtf"}, "soft.rtf", "", ""},
       {{"report", "soft", "--out", p + "soft"}, "soft.txt", "", ""},
+      {{"report", "user", "--template", p + "user.rtf", "--out", p + "user.txt"}, "user.txt", "Head ",
+       "\r\nPC=512\r\nFoot\r\n"},
   };
+  folder.Write("user.rtf",
+               "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Head [GET|CurrDate]\\par "
+               "<DETAIL_START><A><2> Do not Delete\\par [GET|DevName]=[DEVICE|Computer|Memory_in_Mb]\\par "
+               "<DETAIL_END>\\par Foot\\par}");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(folder.Run(c.arguments), kBatchSuccess) << folder.err.str();
