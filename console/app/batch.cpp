@@ -499,7 +499,8 @@ int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared
 }
 
 // The extension of the output picks the format; a name without one gets ".rtf" (".txt"
-// for the software summary's tree), and a name that has one keeps it as it is.
+// for the software summary's tree), and a name that has one keeps it as it is (the
+// software summary's tree is saved as text under ".txt" instead of an .rtf or .imp).
 struct ReportOutput {
   std::string file;
   std::string format;  // "rtf", "txt", "imp", "pdf", or the unknown extension
@@ -522,7 +523,7 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
               std::ostream& out, std::ostream& err) {
   const std::string& kind = parsed.positional.front();
   const std::string prefix = "ordla --batch report " + kind + ": ";
-  const ReportOutput output = OutputOf(*parsed.out, kind == "soft");
+  ReportOutput output = OutputOf(*parsed.out, kind == "soft");
   if (output.format == "pdf") {
     err << prefix << "PDF needs the windowed build; write .rtf, .txt or .imp\n";
     return kBatchBadArguments;
@@ -581,6 +582,10 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
     reports::ExpandOptions options;
     options.selected = node != archive::tree::kNoNode ? node : model.First();
     text = reports::MakeUserReports(setup, reports::SourcesOf(core, sources.today), options).output;
+  }
+  // The tree is text whatever type was asked for; its file says so.
+  if (kind == "soft" && output.format != "txt") {
+    output.file = output.file.substr(0, output.file.rfind('.')) + ".txt";
   }
   if (kind != "soft") {
     content = output.format == "rtf"   ? reports::WriteRtf(text)

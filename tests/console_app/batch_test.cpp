@@ -503,7 +503,8 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
       {{"report", "svod", "--out", p + "svod.imp"}, "svod.imp", "0\t", Ru("\t;512 Mb - 1 шт.")},
       {{"report", "svod2", "--out", p + "svod2.txt"}, "svod2.txt", Ru("Сводные данные по владельцам\r\n"),
        Ru("Отдел\\Иванов\r\nPC PC-A\\512\r\n")},
-      {{"report", "soft", "--out", p + "soft.rtf"}, "soft.rtf", "", ""},
+      // The tree of programs is saved as indented text whatever type was asked for.
+      {{"report", "soft", "--out", p + "soft.rtf"}, "soft.txt", "", ""},
       {{"report", "soft", "--out", p + "soft"}, "soft.txt", "", ""},
       {{"report", "user", "--template", p + "user.rtf", "--out", p + "user.txt"}, "user.txt", "Head ",
        "\r\nPC=512\r\nFoot\r\n"},
@@ -520,7 +521,9 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
     EXPECT_TRUE(written->starts_with(c.begins)) << Cp1251ToUtf8(written->substr(0, 80));
     EXPECT_NE(written->find(c.holds), std::string::npos) << Cp1251ToUtf8(*written);
     EXPECT_FALSE(platform::FileExists(p + c.file + ".rtf"));
+    std::filesystem::remove(p + c.file);
   }
+  EXPECT_FALSE(platform::FileExists(p + "soft.rtf"));
 }
 
 TEST(RunBatch, ReportRefusesWhatItCannotMake) {

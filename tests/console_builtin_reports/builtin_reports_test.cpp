@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,6 +217,46 @@ TEST(BuiltinReports, LongReportsStopWhenCancelled) {
   sources.cancelled = nullptr;
   EXPECT_FALSE(MakeSvod(sources).cancelled);
   EXPECT_EQ(seen, demo.model.Count());
+}
+
+}  // namespace
+}  // namespace console::reports
+
+namespace console::reports {
+namespace {
+
+// The window's .imp save and a reader of the document find the title, the headings and
+// the items by their paragraphs: the title centred, headings bulleted, items indented.
+TEST(BuiltinReports, PassportParagraphsTellTitleHeadingsAndItems) {
+  Demo demo;
+  view::ComputerView view;
+  view.panel(view::Panel::kCpu) = "Pentium III";
+  const int group = view.tree.Add(-1, "Computer", 1);
+  view.tree.Add(group, "CPU=Pentium III", 2);
+  const std::vector<Line> lines = MakePasport(demo.Sources(), demo.pc1, view).Lines();
+  struct Case {
+    std::string text;
+    Align align;
+    ListKind list;
+    int indent;
+  };
+  const Case cases[] = {
+      {"Паспорт компьютера", Align::kCenter, ListKind::kNone, 0},
+      {"Основные сведения", Align::kLeft, ListKind::kBullet, 800},
+      {"Процессор :\tPentium III", Align::kLeft, ListKind::kNone, 1200},
+      {"Computer", Align::kLeft, ListKind::kBullet, 800},
+      {"CPU=Pentium III", Align::kLeft, ListKind::kNone, 1200},
+      {"Дата составления : 21.12.2026", Align::kRight, ListKind::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&c](const Line& line) { return Cp1251ToUtf8(line.text) == c.text; });
+    ASSERT_NE(found, lines.end());
+    EXPECT_EQ(found->format.align, c.align);
+    EXPECT_EQ(found->format.list, c.list);
+    EXPECT_EQ(found->format.left_indent, c.indent);
+  }
 }
 
 }  // namespace
