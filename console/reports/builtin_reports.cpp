@@ -87,7 +87,8 @@ class Counts {
   // text + " - " + count + " шт.", sorted as text.
   std::vector<std::string> Lines(const std::string& suffix = {}) const {
     std::vector<std::string> lines;
-    for (const auto& [text, count] : counts_) lines.push_back(text + suffix + " - " + std::to_string(count) + Ru(" шт."));
+    for (const auto& [text, count] : counts_)
+      lines.push_back(text + suffix + " - " + std::to_string(count) + Ru(" шт."));
     std::sort(lines.begin(), lines.end());
     return lines;
   }
@@ -251,16 +252,15 @@ RichText MakeUk(const BuiltinSources& sources, NodeHandle node) {
   }
   enum List { kBios, kBoard, kCpu, kMemory, kTotal, kMac, kSystem, kName, kDate, kHdd, kCd, kDisplay, kMonitor, kNet };
   static constexpr std::pair<std::string_view, List> kKeys[] = {
-      {"COMPUTER:BIOS", kBios},          {"COMPUTER:MOTHERBOARD", kBoard},    {"COMPUTER:CPU", kCpu},
+      {"COMPUTER:BIOS", kBios},           {"COMPUTER:MOTHERBOARD", kBoard},     {"COMPUTER:CPU", kCpu},
       {"COMPUTER:MEMORY_IN_MB", kMemory}, {"COMPUTER:TOTAL_HDD_IN_MB", kTotal}, {"INFO:MAC_ADDR", kMac},
-      {"INFO:SYSTEM", kSystem},          {"INFO:COMPUTER_NAME", kName},       {"INFO:RECORD_DATE", kDate}};
+      {"INFO:SYSTEM", kSystem},           {"INFO:COMPUTER_NAME", kName},        {"INFO:RECORD_DATE", kDate}};
   static constexpr std::pair<std::string_view, List> kWords[] = {
       {"HDD", kHdd}, {"CDROM", kCd}, {"DISPLAY", kDisplay}, {"MONITOR", kMonitor}, {"NET", kNet}};
   std::array<std::vector<std::string>, 14> lists;
   for (const TableRow& row : rows) {
     // The table keeps some names in another case ("MAC_addr"): compare them case-blind.
-    const std::string key =
-        shared::text::UpperCaseLatin(Trimmed(row.group) + ":" + Trimmed(row.name));
+    const std::string key = shared::text::UpperCaseLatin(Trimmed(row.group) + ":" + Trimmed(row.name));
     const std::string text = Trimmed(row.text);
     bool found = false;
     for (const auto& [name, list] : kKeys) {
@@ -327,10 +327,9 @@ RichText MakeUk(const BuiltinSources& sources, NodeHandle node) {
     w.Line(line);
   }
   const std::pair<List, std::string_view> kOrder[] = {
-      {kCpu, "Процессор \t"},    {kMemory, "Память    \t"},   {kTotal, "HDD размер\t"},
-      {kHdd, "HDD модель\t"},    {kCd, "CD-Rom    \t"},      {kDisplay, "Видео карта\t"},
-      {kMonitor, "Монитор   \t"}, {kNet, "Сетевая карта\t"}, {kMac, "MAC адрес  \t"},
-      {kSystem, "Операц.сис.\t"}, {kName, "Имя комп.  \t"},   {kDate, "Дата заполн.\t"}};
+      {kCpu, "Процессор \t"},  {kMemory, "Память    \t"},   {kTotal, "HDD размер\t"},   {kHdd, "HDD модель\t"},
+      {kCd, "CD-Rom    \t"},   {kDisplay, "Видео карта\t"}, {kMonitor, "Монитор   \t"}, {kNet, "Сетевая карта\t"},
+      {kMac, "MAC адрес  \t"}, {kSystem, "Операц.сис.\t"},  {kName, "Имя комп.  \t"},   {kDate, "Дата заполн.\t"}};
   for (const auto& [list, prefix] : kOrder) {
     const std::string suffix = (list == kMemory || list == kTotal) ? Ru(" Мб") : std::string();
     for (const std::string& value : lists[list]) w.Line(Ru(prefix) + value + suffix);
@@ -342,7 +341,8 @@ RichText MakeUk(const BuiltinSources& sources, NodeHandle node) {
     if (value.size() > 1) w.Line(Ru(prefix) + value);
   }
   const std::vector<std::string> comments = CommentsOf(model, node);
-  for (size_t i = 0; i < comments.size(); ++i) w.Line((i == 0 ? Ru("Дополнительно") : std::string()) + "\t" + comments[i]);
+  for (size_t i = 0; i < comments.size(); ++i)
+    w.Line((i == 0 ? Ru("Дополнительно") : std::string()) + "\t" + comments[i]);
   w.Empty();
 
   w.Para(Align::kCenter, 20, false);
@@ -423,10 +423,12 @@ BuiltinReport MakeSvod(const BuiltinSources& sources) {
     w.Para(Align::kLeft, 0, false);
     w.Font(16, false, false, kTextColor);
     w.Line(Ru("На ") + sources.today + Ru(" учтено компьютеров - ") + std::to_string(computers));
-    const std::pair<const Counts*, std::string_view> kLists[] = {
-        {&boards, "Список материнских плат :"},          {&cpus, "Список процессоров :"},
-        {&memory, "Распределение оперативной памяти :"}, {&systems, "Список операционных систем :"},
-        {&monitors, "Список мониторов :"},               {&printers, "Список принтеров :"}};
+    const std::pair<const Counts*, std::string_view> kLists[] = {{&boards, "Список материнских плат :"},
+                                                                 {&cpus, "Список процессоров :"},
+                                                                 {&memory, "Распределение оперативной памяти :"},
+                                                                 {&systems, "Список операционных систем :"},
+                                                                 {&monitors, "Список мониторов :"},
+                                                                 {&printers, "Список принтеров :"}};
     for (const auto& [counts, title] : kLists) {
       w.Style1();
       w.Empty();
@@ -453,8 +455,8 @@ BuiltinReport MakeSvod(const BuiltinSources& sources) {
     for (const std::string& line : cds) w.Line(line);
   }
   static constexpr std::string_view kKindNames[] = {
-      "Отделов", "Сотрудников", "Компьютеров", "Сетевых карт", "Мониторов", "Принтеров", "Сканеров",
-      "Модемов", "Сетевых устройств", "Прочей оргтехники"};
+      "Отделов",   "Сотрудников", "Компьютеров", "Сетевых карт",      "Мониторов",
+      "Принтеров", "Сканеров",    "Модемов",     "Сетевых устройств", "Прочей оргтехники"};
   w.Style1();
   w.Empty();
   w.Line(Ru("Список по структуре предприятия :"));

@@ -186,8 +186,9 @@ TEST(BuiltinReports, CardListsTheRecordsAndTheOwnEquipment) {
       "Технические средства принял(а) _____________ /\t\t\t\t/\n";
   EXPECT_NE(card.find(expected_middle), std::string::npos) << card;
   EXPECT_EQ(card.find("PC2"), std::string::npos);
-  EXPECT_TRUE(card.starts_with("Учетная карточка технических средств\n\nN ___________\n\n\n"
-                               "Дата составления : 21.12.2026\n"));
+  EXPECT_TRUE(
+      card.starts_with("Учетная карточка технических средств\n\nN ___________\n\n\n"
+                       "Дата составления : 21.12.2026\n"));
 }
 
 TEST(BuiltinReports, SoftwareSummaryNamesTheCardsComputer) {
@@ -250,8 +251,8 @@ TEST(BuiltinReports, PassportParagraphsTellTitleHeadingsAndItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto found = std::find_if(lines.begin(), lines.end(),
-                                    [&c](const Line& line) { return Cp1251ToUtf8(line.text) == c.text; });
+    const auto found =
+        std::find_if(lines.begin(), lines.end(), [&c](const Line& line) { return Cp1251ToUtf8(line.text) == c.text; });
     ASSERT_NE(found, lines.end());
     EXPECT_EQ(found->format.align, c.align);
     EXPECT_EQ(found->format.list, c.list);

@@ -71,9 +71,9 @@ TEST(PassportOffice, APassportMadeByTheConsoleReadsInLibreOfficeWithTheComputers
   const std::string txt = dir.File("text/passport.txt");
   ASSERT_TRUE(std::filesystem::exists(txt)) << converted.output;
   const std::string text = ReadBytes(txt);
-  for (const char* value : {"Паспорт компьютера", "Основные сведения", "Процессор :\tPentium III",
-                            "Оперативная память, Мб :\t512", "Операционная система :\tWindows 98",
-                            "Частота процессора, МГц :\t866", "Дата составления : "}) {
+  for (const char* value :
+       {"Паспорт компьютера", "Основные сведения", "Процессор :\tPentium III", "Оперативная память, Мб :\t512",
+        "Операционная система :\tWindows 98", "Частота процессора, МГц :\t866", "Дата составления : "}) {
     SCOPED_TRACE(value);
     EXPECT_NE(text.find(value), std::string::npos) << text;
   }
