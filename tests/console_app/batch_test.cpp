@@ -526,6 +526,20 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
   EXPECT_FALSE(platform::FileExists(p + "soft.rtf"));
 }
 
+TEST(RunBatch, ReportCardShowsTheComputersOwnAdditionalDataLongerThanOneCharacter) {
+  BatchFolder folder;
+  SaveLoadedComputer(folder);
+  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aInumber=INV-7", "aModel=X", "aZavNum=SN-1"}),
+            kBatchSuccess)
+      << folder.err.str();
+  ASSERT_EQ(folder.Run({"report", "card", "--select", Ru("Отдел\\Иванов\\PC"), "--out", folder.program + "c.txt"}),
+            kBatchSuccess)
+      << folder.err.str();
+  const std::string card = platform::ReadWholeFile(folder.program + "c.txt").value();
+  EXPECT_NE(card.find(Ru("Инвентарн.№\tINV-7\r\nЗаводской №\tSN-1\r\n")), std::string::npos) << Cp1251ToUtf8(card);
+  EXPECT_EQ(card.find(Ru("Модель")), std::string::npos) << Cp1251ToUtf8(card);
+}
+
 TEST(RunBatch, ReportRefusesWhatItCannotMake) {
   BatchFolder folder;
   SaveLoadedComputer(folder);
