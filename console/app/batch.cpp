@@ -11,6 +11,9 @@
 
 #include "console/archive/additional_data.h"
 #include "console/archive/tree/tree_changes.h"
+#include "console/reports/builtin_reports.h"
+#include "console/reports/report_engine.h"
+#include "console/reports/rtf_writer.h"
 #include "console/update/additional_import.h"
 #include "console/update/inventory.h"
 #include "console/update/log_search.h"
@@ -24,8 +27,10 @@
 #include "platform/api/system_clock.h"
 #include "platform/api/user_folders.h"
 #include "shared/text/codepage.h"
+#include "shared/text/date_time.h"
 #include "shared/text/lines.h"
 #include "shared/text/numbers.h"
+#include "shared/text/upper_case.h"
 
 namespace console::app {
 using namespace console::update;
@@ -58,7 +63,13 @@ constexpr Command kCommands[] = {
      "node texts joined by \\ from a top-level node; an empty VALUE clears the field)"},
     {"export", "export hosts|mac-ip|static-ip --out FILE",
      "writes the network administrator's list of hosts, of MAC and IP addresses or of static IP addresses"},
+    {"report", "report passport|card|svod|svod2|soft|user [--select PATH] [--template FILE] --out FILE",
+     "writes a report: the passport or the accounting card of the computer PATH, the enterprise, owners' or "
+     "software summary, or the user report of the template FILE (over PATH when given); the extension of the "
+     "output (.rtf, .txt, .imp) picks its format, .rtf when it has none"},
 };
+
+constexpr std::string_view kReportKinds[] = {"passport", "card", "svod", "svod2", "soft", "user"};
 
 constexpr std::pair<std::string_view, console::view::ExportKind> kExportKinds[] = {
     {"hosts", console::view::ExportKind::kHosts},
@@ -127,8 +138,11 @@ struct Parsed {
   bool purge = false;
   bool no_workdir = false;
   bool place = false;
-  // export
+  // export, report
   std::optional<std::string> out;
+  // report
+  std::optional<std::string> select;
+  std::optional<std::string> template_file;
 };
 
 // Empty on success, else the complaint.
@@ -178,6 +192,14 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
       std::string file;
       if (!value(file) || file.empty()) return "--out needs a file";
       parsed.out = file;
+    } else if (argument == "--select") {
+      std::string path;
+      if (!value(path) || path.empty()) return "--select needs a PATH";
+      parsed.select = path;
+    } else if (argument == "--template") {
+      std::string file;
+      if (!value(file) || file.empty()) return "--template needs a file";
+      parsed.template_file = file;
     } else if (argument.starts_with("--")) {
       return "unknown option " + argument;
     } else if (parsed.command.empty()) {
@@ -202,7 +224,21 @@ std::string Parse(const std::vector<std::string>& arguments, Parsed& parsed) {
   }
   if (parsed.trim && parsed.no_trim) return "--trim and --no-trim exclude each other";
   const bool is_export = parsed.command == "export";
-  if (!is_export && parsed.out) return "--out belongs to export";
+  const bool is_report = parsed.command == "report";
+  if (!is_export && !is_report && parsed.out) return "--out belongs to export and report";
+  if (!is_report && (parsed.select || parsed.template_file)) return "options of report given to " + parsed.command;
+  if (is_report) {
+    if (parsed.positional.size() != 1) return "report needs one of passport, card, svod, svod2, soft, user";
+    const std::string& kind = parsed.positional.front();
+    if (std::find(std::begin(kReportKinds), std::end(kReportKinds), kind) == std::end(kReportKinds)) {
+      return "report: unknown report " + kind + " (passport, card, svod, svod2, soft, user)";
+    }
+    if (!parsed.out) return "report needs --out FILE";
+    if ((kind == "passport" || kind == "card") && !parsed.select) return "report " + kind + " needs --select PATH";
+    if (kind == "user" && !parsed.template_file) return "report user needs --template FILE";
+    if (kind != "user" && parsed.template_file) return "--template belongs to report user";
+    return {};
+  }
   if (is_export) {
     if (parsed.positional.size() != 1) return "export needs one of hosts, mac-ip, static-ip";
     bool kind_known = false;
@@ -462,6 +498,109 @@ int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared
   return kBatchSuccess;
 }
 
+// The extension of the output picks the format; a name without one gets ".rtf" (".txt"
+// for the software summary's tree), and a name that has one keeps it as it is (the
+// software summary's tree is saved as text under ".txt" instead of an .rtf or .imp).
+struct ReportOutput {
+  std::string file;
+  std::string format;  // "rtf", "txt", "imp", "pdf", or the unknown extension
+};
+
+ReportOutput OutputOf(const std::string& name, bool tree) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == name.size()) {
+    return {name + (tree ? ".txt" : ".rtf"), tree ? "txt" : "rtf"};
+  }
+  return {name, shared::text::UpperCaseLatin(name.substr(dot + 1)) == "RTF"   ? "rtf"
+                : shared::text::UpperCaseLatin(name.substr(dot + 1)) == "TXT" ? "txt"
+                : shared::text::UpperCaseLatin(name.substr(dot + 1)) == "IMP" ? "imp"
+                : shared::text::UpperCaseLatin(name.substr(dot + 1)) == "PDF" ? "pdf"
+                                                                               : name.substr(dot + 1)};
+}
+
+int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, BatchQuestions& questions,
+              std::ostream& out, std::ostream& err) {
+  const std::string& kind = parsed.positional.front();
+  const std::string prefix = "ordla --batch report " + kind + ": ";
+  ReportOutput output = OutputOf(*parsed.out, kind == "soft");
+  if (output.format == "pdf") {
+    err << prefix << "PDF needs the windowed build; write .rtf, .txt or .imp\n";
+    return kBatchBadArguments;
+  }
+  if (output.format != "rtf" && output.format != "txt" && output.format != "imp") {
+    err << prefix << "unknown output type ." << output.format << " (.rtf, .txt, .imp)\n";
+    return kBatchBadArguments;
+  }
+  auto& model = core.model();
+  archive::tree::NodeHandle node = archive::tree::kNoNode;
+  if (parsed.select) {
+    // The arguments come in the system's code page (main converts them).
+    node = archive::FindNodeByPath(model, *parsed.select);
+    if (node == archive::tree::kNoNode) {
+      err << prefix << "no node " << Cp1251ToUtf8(*parsed.select) << "\n";
+      return kBatchBadArguments;
+    }
+  }
+  if ((kind == "passport" || kind == "card") && !model.IsComputer(node)) {
+    err << prefix << Cp1251ToUtf8(*parsed.select) << " is not a computer\n";
+    return kBatchBadArguments;
+  }
+  reports::BuiltinSources sources;
+  sources.model = &model;
+  sources.device_rows = [&core](const std::string& mac) { return core.tables().device().Rows(mac); };
+  sources.other_rows = [&core](const std::string& uno) { return core.tables().other().Rows(uno); };
+  sources.today = shared::text::ShortDate(clock.Now(), shared::text::DateTimeFormats{});
+  std::string content;
+  reports::RichText text;
+  if (kind == "passport") {
+    console::view::ConfigurationView configuration(core.settings().values().setup.smart_code);
+    const console::view::NodeView shown =
+        console::view::ViewOfNode(model, node, core.tables().device(), configuration, core.settings());
+    text = reports::MakePasport(sources, node, shown.computer_view);
+  } else if (kind == "card") {
+    text = reports::MakeUk(sources, node);
+  } else if (kind == "svod") {
+    text = reports::MakeSvod(sources).text;
+  } else if (kind == "svod2") {
+    text = reports::MakeSvod2(sources).text;
+  } else if (kind == "soft") {
+    // The window shows this one as a tree, and a tree is saved as indented text.
+    content = reports::IndentedText(reports::MakeSoft(sources).tree);
+  } else {
+    reports::TReportsSetup setup;
+    // A missing template is an error here; the window would offer the sample instead.
+    const bool exists = platform::FileExists(*parsed.template_file);
+    const shared::Status loaded =
+        exists ? setup.LoadReportsFromFile(*parsed.template_file, questions) : shared::Status();
+    if (!exists || !loaded) {
+      err << prefix << "the template " << Cp1251ToUtf8(*parsed.template_file) << " cannot be read";
+      if (!loaded) err << ": " << Cp1251ToUtf8(loaded.error().Text());
+      err << "\n";
+      return kBatchBadArguments;
+    }
+    reports::ExpandOptions options;
+    options.selected = node != archive::tree::kNoNode ? node : model.First();
+    text = reports::MakeUserReports(setup, reports::SourcesOf(core, sources.today), options).output;
+  }
+  // The tree is text whatever type was asked for; its file says so.
+  if (kind == "soft" && output.format != "txt") {
+    output.file = output.file.substr(0, output.file.rfind('.')) + ".txt";
+  }
+  if (kind != "soft") {
+    content = output.format == "rtf"   ? reports::WriteRtf(text)
+              : output.format == "txt" ? reports::PlainTextFile(text)
+                                       : reports::ImpFile(text, ';');
+  }
+  if (const shared::Status written = platform::ReplaceFile(output.file, content); !written) {
+    err << prefix << "cannot write " << Cp1251ToUtf8(output.file) << ": " << Cp1251ToUtf8(written.error().Text())
+        << "\n";
+    return kBatchFailure;
+  }
+  out << "written: " << Cp1251ToUtf8(output.file) << "\n";
+  return kBatchSuccess;
+}
+
 int RunExport(const Parsed& parsed, archive::ConsoleCore& core, std::ostream& out, std::ostream& err) {
   console::view::ExportKind kind = console::view::ExportKind::kHosts;
   for (const auto& [name, k] : kExportKinds) {
@@ -661,6 +800,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   const archive::CoreOutcome activated = core.FirstActivation();
   PrintLines(out, activated.messages);
   const bool changing = parsed.command != "log" && parsed.command != "inventory-test" && parsed.command != "export" &&
+                        parsed.command != "report" &&
                         !(parsed.command == "additional" && parsed.positional.front() == "get");
   if (!activated.go_on) {
     result = kBatchFailure;
@@ -681,6 +821,8 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     result = RunAdditional(parsed, core, clock, out, err);
   } else if (parsed.command == "export") {
     result = RunExport(parsed, core, out, err);
+  } else if (parsed.command == "report") {
+    result = RunReport(parsed, core, clock, questions, out, err);
   } else if (parsed.command == "update") {
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }

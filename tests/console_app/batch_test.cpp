@@ -457,3 +457,119 @@ TEST(RunBatch, AdditionalRefusesWhatItCannotDo) {
 
 }  // namespace
 }  // namespace console::app
+
+namespace console::app {
+namespace {
+
+using shared::text::Cp1251ToUtf8;
+
+// "Отдел\Иванов\PC" with its network card, the computer's configuration loaded.
+void SaveLoadedComputer(BatchFolder& folder) {
+  const std::string in = UpdateFolder(folder);
+  ASSERT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
+  NoSleep sleeper;
+  test_support::FakeQuestions questions(true);
+  archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
+  ASSERT_TRUE(core.StartUp().go_on);
+  ASSERT_TRUE(core.FirstActivation().go_on);
+  auto& model = core.model();
+  model.Clear();
+  const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
+  const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
+  const auto pc = model.AddChild(employee, "PC", archive::tree::kKindComputer);
+  model.AddChild(pc, "000102030405", archive::tree::kKindMac);
+  core.state().tree_changed = true;
+  EXPECT_FALSE(core.Close().failed);
+}
+
+// The report takes its arguments in the system's code page, as main passes them.
+TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
+  BatchFolder folder;
+  SaveLoadedComputer(folder);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;  // the file written
+    std::string begins;
+    std::string holds;
+  };
+  const std::string p = folder.program;
+  const std::vector<Case> cases = {
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc.rtf"}, "pc.rtf", "{\\rtf1", ""},
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc"}, "pc.rtf", "{\\rtf1", ""},
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "pc.txt"}, "pc.txt", "\r\n",
+       Ru("Оперативная память, Мб :\t512\r\n")},
+      {{"report", "card", "--select", Ru("Отдел\\Иванов\\PC"), "--out", p + "card.txt"}, "card.txt",
+       Ru("Учетная карточка технических средств\r\n"), Ru("Память    \t512 Мб\r\n")},
+      {{"report", "svod", "--out", p + "svod.imp"}, "svod.imp", "0\t", Ru("\t;512 Mb - 1 шт.")},
+      {{"report", "svod2", "--out", p + "svod2.txt"}, "svod2.txt", Ru("Сводные данные по владельцам\r\n"),
+       Ru("Отдел\\Иванов\r\nPC PC-A\\512\r\n")},
+      // The tree of programs is saved as indented text whatever type was asked for.
+      {{"report", "soft", "--out", p + "soft.rtf"}, "soft.txt", "", ""},
+      {{"report", "soft", "--out", p + "soft"}, "soft.txt", "", ""},
+      {{"report", "user", "--template", p + "user.rtf", "--out", p + "user.txt"}, "user.txt", "Head ",
+       "\r\nPC=512\r\nFoot\r\n"},
+  };
+  folder.Write("user.rtf",
+               "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Head [GET|CurrDate]\\par "
+               "<DETAIL_START><A><2> Do not Delete\\par [GET|DevName]=[DEVICE|Computer|Memory_in_Mb]\\par "
+               "<DETAIL_END>\\par Foot\\par}");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(folder.Run(c.arguments), kBatchSuccess) << folder.err.str();
+    const auto written = platform::ReadWholeFile(p + c.file);
+    ASSERT_TRUE(written.ok());
+    EXPECT_TRUE(written->starts_with(c.begins)) << Cp1251ToUtf8(written->substr(0, 80));
+    EXPECT_NE(written->find(c.holds), std::string::npos) << Cp1251ToUtf8(*written);
+    EXPECT_FALSE(platform::FileExists(p + c.file + ".rtf"));
+    std::filesystem::remove(p + c.file);
+  }
+  EXPECT_FALSE(platform::FileExists(p + "soft.rtf"));
+}
+
+TEST(RunBatch, ReportCardShowsTheComputersOwnAdditionalDataLongerThanOneCharacter) {
+  BatchFolder folder;
+  SaveLoadedComputer(folder);
+  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aInumber=INV-7", "aModel=X", "aZavNum=SN-1"}),
+            kBatchSuccess)
+      << folder.err.str();
+  ASSERT_EQ(folder.Run({"report", "card", "--select", Ru("Отдел\\Иванов\\PC"), "--out", folder.program + "c.txt"}),
+            kBatchSuccess)
+      << folder.err.str();
+  const std::string card = platform::ReadWholeFile(folder.program + "c.txt").value();
+  EXPECT_NE(card.find(Ru("Инвентарн.№\tINV-7\r\nЗаводской №\tSN-1\r\n")), std::string::npos) << Cp1251ToUtf8(card);
+  EXPECT_EQ(card.find(Ru("Модель")), std::string::npos) << Cp1251ToUtf8(card);
+}
+
+TEST(RunBatch, ReportRefusesWhatItCannotMake) {
+  BatchFolder folder;
+  SaveLoadedComputer(folder);
+  const std::string p = folder.program;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"report", "passport", "--select", Ru("Отдел\\Иванов"), "--out", p + "x.rtf"}, kBatchBadArguments,
+       "is not a computer"},
+      {{"report", "card", "--select", Ru("Отдел"), "--out", p + "x.rtf"}, kBatchBadArguments, "is not a computer"},
+      {{"report", "card", "--select", Ru("Отдел\\Петров"), "--out", p + "x.rtf"}, kBatchBadArguments, "no node"},
+      {{"report", "passport", "--out", p + "x.rtf"}, kBatchBadArguments, "needs --select"},
+      {{"report", "svod", "--out", p + "x.pdf"}, kBatchBadArguments, "PDF needs the windowed build"},
+      {{"report", "svod", "--out", p + "x.doc"}, kBatchBadArguments, "unknown output type"},
+      {{"report", "nope", "--out", p + "x.rtf"}, kBatchBadArguments, "unknown report"},
+      {{"report", "user", "--out", p + "x.rtf"}, kBatchBadArguments, "needs --template"},
+      {{"report", "user", "--template", p + "none.rtf", "--out", p + "x.rtf"}, kBatchBadArguments,
+       "cannot be read"},
+      {{"report", "svod", "--out", p + "no/such/folder/x.rtf"}, kBatchFailure, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(folder.Run(c.arguments), c.exit);
+    EXPECT_NE(folder.err.str().find(c.says), std::string::npos) << folder.err.str();
+    EXPECT_FALSE(platform::FileExists(p + "x.rtf"));
+  }
+}
+
+}  // namespace
+}  // namespace console::app
