@@ -436,10 +436,11 @@ int RunInventoryWrite(const Parsed& parsed, archive::ConsoleCore& core, const sh
 int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, std::ostream& out,
                   std::ostream& err) {
   auto& model = core.model();
-  const std::string path = Ru(parsed.positional[1]);
+  // Arguments come in the system's code page, as main passes them.
+  const std::string& path = parsed.positional[1];
   const archive::tree::NodeHandle node = archive::FindNodeByPath(model, path);
   if (node == archive::tree::kNoNode) {
-    err << "ordla --batch additional: no node " << parsed.positional[1] << "\n";
+    err << "ordla --batch additional: no node " << Cp1251ToUtf8(shared::text::OneLine(path)) << "\n";
     return kBatchFailure;
   }
   archive::ArchiveTable& table = core.tables().other();
@@ -450,14 +451,14 @@ int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared
       const std::string& assignment = parsed.positional[i];
       const size_t equals = assignment.find('=');
       const std::string_view name = std::string_view(assignment).substr(0, equals);
-      const std::string value = Ru(assignment.substr(equals + 1));
+      const std::string value = assignment.substr(equals + 1);
       const auto field = std::find(archive::kMainFieldNames.begin(), archive::kMainFieldNames.end(), name);
       if (name == archive::kMainFileName) {
         data.file = value;
       } else if (field != archive::kMainFieldNames.end()) {
         data.Set(static_cast<size_t>(field - archive::kMainFieldNames.begin()), value);
       } else {
-        err << "ordla --batch additional: unknown field " << name << "\n";
+        err << "ordla --batch additional: unknown field " << Cp1251ToUtf8(shared::text::OneLine(name)) << "\n";
         return kBatchFailure;
       }
     }
@@ -468,7 +469,7 @@ int RunAdditional(const Parsed& parsed, archive::ConsoleCore& core, const shared
       err << "ordla --batch additional: " << Cp1251ToUtf8(written.error().Text()) << "\n";
       return kBatchFailure;
     }
-    out << "written: " << parsed.positional[1] << "\n";
+    out << "written: " << Cp1251ToUtf8(shared::text::OneLine(path)) << "\n";
     return kBatchSuccess;
   }
   for (size_t i = 0; i < archive::kMainFieldNames.size(); ++i) {

@@ -410,22 +410,22 @@ void SaveEmployeeWithComputer(BatchFolder& folder) {
 TEST(RunBatch, AdditionalSetWritesOwnFieldsAndGetShowsWhatIsInherited) {
   BatchFolder folder;
   SaveEmployeeWithComputer(folder);
-  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов", "aRoom=305", "aFIO=Иванов И.И."}), kBatchSuccess)
+  ASSERT_EQ(folder.Run({"additional", "set", Ru("Отдел\\Иванов"), "aRoom=305", Ru("aFIO=Иванов И.И.")}), kBatchSuccess)
       << folder.err.str();
-  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aModel=Dell", "File_1=/docs/pc.pdf"}),
+  ASSERT_EQ(folder.Run({"additional", "set", Ru("Отдел\\Иванов\\PC"), "aModel=Dell", "File_1=/docs/pc.pdf"}),
             kBatchSuccess)
       << folder.err.str();
   // Each write leaves its line in the work log, as a write from the window does.
   const auto log = platform::ReadWholeFile(folder.program + std::string(archive::kLogFileName));
   ASSERT_TRUE(log.ok());
   EXPECT_NE(log->find(Ru("Изменение доп.данных для PC")), std::string::npos);
-  ASSERT_EQ(folder.Run({"additional", "get", "Отдел\\Иванов\\PC"}), kBatchSuccess) << folder.err.str();
+  ASSERT_EQ(folder.Run({"additional", "get", Ru("Отдел\\Иванов\\PC")}), kBatchSuccess) << folder.err.str();
   EXPECT_EQ(folder.out.str().substr(folder.out.str().find("aModel")),
             "aModel=Dell\naRoom=305 (inherited from Иванов)\naFIO=Иванов И.И. (inherited from Иванов)\n"
             "File_1=/docs/pc.pdf\n");
   // Clearing a field removes its row.
-  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aModel="}), kBatchSuccess);
-  ASSERT_EQ(folder.Run({"additional", "get", "Отдел\\Иванов\\PC"}), kBatchSuccess);
+  ASSERT_EQ(folder.Run({"additional", "set", Ru("Отдел\\Иванов\\PC"), "aModel="}), kBatchSuccess);
+  ASSERT_EQ(folder.Run({"additional", "get", Ru("Отдел\\Иванов\\PC")}), kBatchSuccess);
   EXPECT_EQ(folder.out.str().find("aModel"), std::string::npos) << folder.out.str();
 }
 
@@ -436,12 +436,12 @@ TEST(RunBatch, AdditionalRefusesWhatItCannotDo) {
     int exit;
   };
   const std::vector<Case> cases = {
-      {"ADMIN=0", {"additional", "get", "Отдел\\Петров"}, kBatchFailure},
-      {"ADMIN=0", {"additional", "set", "Отдел\\Иванов", "aNope=1"}, kBatchFailure},
-      {"ADMIN=0", {"additional", "set", "Отдел\\Иванов"}, kBatchBadArguments},
-      {"ADMIN=0", {"additional", "put", "Отдел"}, kBatchBadArguments},
-      {"ADMIN=1", {"additional", "set", "Отдел\\Иванов", "aRoom=1"}, kBatchFailure},
-      {"ADMIN=1", {"additional", "get", "Отдел\\Иванов"}, kBatchSuccess},
+      {"ADMIN=0", {"additional", "get", Ru("Отдел\\Петров")}, kBatchFailure},
+      {"ADMIN=0", {"additional", "set", Ru("Отдел\\Иванов"), "aNope=1"}, kBatchFailure},
+      {"ADMIN=0", {"additional", "set", Ru("Отдел\\Иванов")}, kBatchBadArguments},
+      {"ADMIN=0", {"additional", "put", Ru("Отдел")}, kBatchBadArguments},
+      {"ADMIN=1", {"additional", "set", Ru("Отдел\\Иванов"), "aRoom=1"}, kBatchFailure},
+      {"ADMIN=1", {"additional", "get", Ru("Отдел\\Иванов")}, kBatchSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.users + " " + c.arguments[1] + " " + c.arguments[2]);
@@ -529,7 +529,7 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
 TEST(RunBatch, ReportCardShowsTheComputersOwnAdditionalDataLongerThanOneCharacter) {
   BatchFolder folder;
   SaveLoadedComputer(folder);
-  ASSERT_EQ(folder.Run({"additional", "set", "Отдел\\Иванов\\PC", "aInumber=INV-7", "aModel=X", "aZavNum=SN-1"}),
+  ASSERT_EQ(folder.Run({"additional", "set", Ru("Отдел\\Иванов\\PC"), "aInumber=INV-7", "aModel=X", "aZavNum=SN-1"}),
             kBatchSuccess)
       << folder.err.str();
   ASSERT_EQ(folder.Run({"report", "card", "--select", Ru("Отдел\\Иванов\\PC"), "--out", folder.program + "c.txt"}),

@@ -65,6 +65,19 @@ TEST(OrdlaScreenshot, SavesAPictureOfTheWindowAndRefusesAMissingNodeOrFile) {
                        "no node at"));
 }
 
+TEST(OrdlaBatch, AdditionalDataTakesCyrillicPathsAndValuesFromTheCommandLine) {
+  DemoArchive demo;
+  const std::string employee = "Бухгалтерия\\Иванов П.С.";
+  const test_support::RunResult set = demo.Ordla({"additional", "set", employee, "aDolgn=Главный бухгалтер"});
+  ASSERT_EQ(set.status, 0) << demo.Err();
+  EXPECT_TRUE(Contains(set.output, "written: " + employee)) << set.output;
+  const test_support::RunResult got = demo.Ordla({"additional", "get", employee});
+  ASSERT_EQ(got.status, 0) << demo.Err();
+  EXPECT_TRUE(Contains(got.output, "aDolgn=Главный бухгалтер")) << got.output;
+  EXPECT_EQ(demo.Ordla({"additional", "get", "Бухгалтерия\\Петров"}).status, 1);
+  EXPECT_TRUE(Contains(demo.Err(), "no node Бухгалтерия\\Петров")) << demo.Err();
+}
+
 TEST(OrdlaScreenshot, ASecondConsoleOfTheUserSaysSoAndEnds) {
   DemoArchive demo;
   WindowRun first(demo);
