@@ -285,5 +285,35 @@ TEST_F(ReportsSetupWindow, ClosingAsksToSaveOnlyAChangedTemplate) {
   }
 }
 
+TEST_F(ReportsSetupWindow, OpeningAnotherTemplateOffersTheChangedOneForSavingFirst) {
+  auto window = Open({"<DETAIL_START><D><2>", "Body"}, "first.rtf");
+  const std::string first = program_ + "first.rtf";
+  const std::string before = ReadAll(first);
+  const std::string second = program_ + "second.rtf";
+  ASSERT_TRUE(platform::ReplaceFile(second, console::reports::WriteRtf(Lines({"<DETAIL_START><A><1>", "Other"}))).ok());
+  window->RxRichEdit1()->append(QStringLiteral("changed"));
+  questions_.set_default(archive::Answer::kNo);
+  window->set_open_file_dialog([&](QWidget*, const QString&, const QString&, const QString&) { return FromCp1251(second); });
+  window->findChild<QAction*>(QStringLiteral("OpenButton"))->trigger();
+  EXPECT_EQ(AskedSinceStart(), std::vector<std::string>{Ru("Сохранить изменения в ") + "\r\n" + first});
+  EXPECT_EQ(ReadAll(first), before);
+  EXPECT_TRUE(window->RxRichEdit1()->toPlainText().contains(QStringLiteral("Other")));
+  EXPECT_TRUE(window->findChild<QRadioButton*>(QStringLiteral("ScopeA"))->isChecked());
+  EXPECT_EQ(window->windowTitle(), FromCp1251(window->setup().Caption()));
+  EXPECT_NE(window->windowTitle().indexOf(QStringLiteral("second.rtf")), -1);
+  EXPECT_FALSE(window->setup().modified());
+}
+
+TEST_F(ReportsSetupWindow, MovingRequestTemplateStartsOnTpWithScopeAndTypesDisabled) {
+  auto window = Open({"<DETAIL_START><D><2>", "Body"});
+  window->setup().set_moving_request_template(true);
+  window->FormActivate();
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("baseBox"))->currentText(), Rus("Требование на перемещение(TP)"));
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("GroupBox"))->itemText(0), QStringLiteral("From"));
+  EXPECT_FALSE(window->findChild<QRadioButton*>(QStringLiteral("ScopeA"))->isEnabled());
+  EXPECT_FALSE(window->findChild<QListWidget*>(QStringLiteral("StructItems"))->isEnabled());
+  Screenshot(*window, "t_reports_setup_moving_request");
+}
+
 }  // namespace
 }  // namespace console::ui::reports

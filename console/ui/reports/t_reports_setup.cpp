@@ -57,6 +57,9 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
   save_dialog_ = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
     return QFileDialog::getSaveFileName(owner, caption, folder, filter);
   };
+  open_dialog_ = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+  };
   font_dialog_ = [](QWidget* owner, const SelectionFont& current) -> std::optional<SelectionFont> {
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, current.font, owner, Rus("Параметры выделенного текста"));
@@ -155,6 +158,7 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
+  add_action("OpenButton", "Открыть шаблон...", [this] { OpenClick(); });
   add_action("SaveButton", "Сохранить шаблон...", [this] { SaveClick(); });
   add_action("FontButton", "Параметры выделенного текста", [this] { FontClick(); });
   add_action("AlignLeftButton", "Влево", [this] { edit_->setAlignment(Qt::AlignLeft); });
@@ -164,7 +168,7 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
   add_action("ExitButton", "Выход", [this] { close(); });
   root->addWidget(bottom);
 
-  resize(900, 620);
+  resize(1000, 640);
   FormActivate();
 }
 
@@ -247,6 +251,18 @@ void TReportsSetup::SaveClick() {
   const shared::Status saved = setup_.SaveReports(ToCp1251(chosen), core_.questions());
   if (!saved) core_.questions().Show(archive::MessageKind::kError, saved.error().Text());
   ShowDocument(caret);
+}
+
+void TReportsSetup::OpenClick() {
+  const QString chosen =
+      open_dialog_(this, Rus("Открыть шаблон"), FromCp1251(core_.program_folder()), TemplateFilter());
+  if (chosen.isEmpty()) return;
+  TakeDocument();
+  const bool moving = setup_.moving_request_template();
+  const shared::Status closed = setup_.FormClose(core_.questions());
+  if (!closed) core_.questions().Show(archive::MessageKind::kError, closed.error().Text());
+  setup_.set_moving_request_template(moving);
+  LoadReportsFromFile(ToCp1251(chosen));
 }
 
 void TReportsSetup::closeEvent(QCloseEvent* event) {

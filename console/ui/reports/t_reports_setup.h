@@ -44,6 +44,7 @@ class TReportsSetup : public QDialog {
 
   // Tests replace the boxes that would wait for the administrator.
   void set_save_file_dialog(SaveFileDialog dialog) { save_dialog_ = std::move(dialog); }
+  void set_open_file_dialog(SaveFileDialog dialog) { open_dialog_ = std::move(dialog); }
   void set_font_dialog(FontDialog dialog) { font_dialog_ = std::move(dialog); }
   void set_input_box(console::reports::InputBox input) { input_box_ = std::move(input); }
 
@@ -54,6 +55,8 @@ class TReportsSetup : public QDialog {
   void LeftMarginClick();
   void FontClick();
   void SaveClick();
+  // Another template; a modified one is offered for saving first, as at the close.
+  void OpenClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -77,6 +80,7 @@ class TReportsSetup : public QDialog {
   std::vector<console::reports::PickEntry> names_;
   bool showing_ = false;
   SaveFileDialog save_dialog_;
+  SaveFileDialog open_dialog_;
   FontDialog font_dialog_;
   console::reports::InputBox input_box_;
 };
