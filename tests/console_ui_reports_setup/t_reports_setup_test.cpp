@@ -1,0 +1,319 @@
+// The template editor's window over real template files and a running console: the
+// states the detail-start line gives, the markers inserted at the caret, the file saved
+// and read back, the selection's font and left indent in the saved RTF, the closing question.
+
+#include "console/ui/reports/t_reports_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/archive/console_core.h"
+#include "console/archive/run_state.h"
+#include "console/reports/rtf_writer.h"
+#include "platform/api/file_system.h"
+#include "shared/qt/qt_text.h"
+#include "tests/console_report_engine/report_fixture.h"
+
+namespace console::ui::reports {
+namespace {
+
+using console::reports::FromRtf;
+using console::reports::Lines;
+using console::reports::RichText;
+using shared::qt::FromCp1251;
+using shared::qt::Rus;
+using shared::text::Ru;
+
+struct NoSleep : archive::tree::Sleeper {
+  void Sleep(int) override {}
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class ReportsSetupWindow : public ::testing::Test {
+ protected:
+  static constexpr shared::text::DateTime kNow{2026, 12, 21, 9, 30, 0, 0};
+
+  void SetUp() override {
+    program_ = dir_.File("program") + "/";
+    std::filesystem::create_directories(program_ + "BASE");
+    ASSERT_TRUE(archive::CreateEmptyTables(program_ + "BASE/", kNow).ok());
+    ASSERT_TRUE(platform::ReplaceFile(program_ + "ordla.ini", "[Program]\r\nMainProgram=" + program_ + "ordla " +
+                                                                  std::string(archive::kVersion) +
+                                                                  "\r\n[Users]\r\nADMIN=0\r\n")
+                    .ok());
+    archive::ConsoleEnvironment environment;
+    environment.logon_name = "admin";
+    environment.computer_name = "pc1";
+    environment.lock_folder = program_ + "lock";
+    environment.executable_path = program_ + "ordla";
+    environment.defaults = archive::PlatformDefaults{program_ + "ordla.tmp", program_ + "DATA"};
+    core_ = std::make_unique<archive::ConsoleCore>(program_, clock_, sleeper_, questions_, environment);
+    ASSERT_TRUE(core_->StartUp().go_on);
+    asked_before_ = questions_.asked().size();
+  }
+
+  // A template file of the lines given; the window with it loaded.
+  std::unique_ptr<TReportsSetup> Open(const std::vector<std::string>& lines, const std::string& name = "rep.rtf") {
+    const std::string file = program_ + name;
+    EXPECT_TRUE(platform::ReplaceFile(file, console::reports::WriteRtf(Lines(lines))).ok());
+    auto window = std::make_unique<TReportsSetup>(nullptr, *core_);
+    EXPECT_TRUE(window->LoadReportsFromFile(file));
+    window->show();
+    QApplication::processEvents();
+    return window;
+  }
+
+  std::vector<std::string> AskedSinceStart() const {
+    std::vector<std::string> texts;
+    for (size_t i = asked_before_; i < questions_.asked().size(); ++i) texts.push_back(questions_.asked()[i].text);
+    return texts;
+  }
+
+  static void Screenshot(QWidget& window, const char* name) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name) + QStringLiteral(".png")));
+  }
+
+  static void Select(QTextEdit& edit, const char* utf8) {
+    const int at = edit.toPlainText().indexOf(Rus(utf8));
+    ASSERT_GE(at, 0) << utf8;
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(at);
+    cursor.setPosition(at + Rus(utf8).size(), QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+  }
+
+  test_support::TempDir dir_;
+  std::string program_;
+  shared::FixedClock clock_{kNow};
+  NoSleep sleeper_;
+  archive::ScriptedQuestions questions_{archive::Answer::kNo};
+  std::unique_ptr<archive::ConsoleCore> core_;
+  size_t asked_before_ = 0;
+};
+
+TEST_F(ReportsSetupWindow, DetailStartLineGivesScopeAndIncludedTypes) {
+  auto window = Open({"Head", "<DETAIL_START><B><2><5>", "[GET|DevName]"});
+  auto* department = window->findChild<QRadioButton*>(QStringLiteral("ScopeB"));
+  ASSERT_NE(department, nullptr);
+  EXPECT_TRUE(department->isChecked());
+  EXPECT_EQ(department->text(), Rus("Текущего отдела"));
+  auto* types = window->findChild<QListWidget*>(QStringLiteral("StructItems"));
+  ASSERT_NE(types, nullptr);
+  QStringList included;
+  for (int row = 0; row < types->count(); ++row) {
+    if (types->item(row)->checkState() == Qt::Checked) included << types->item(row)->text();
+  }
+  EXPECT_EQ(included, (QStringList{Rus("Компьютер"), Rus("Принтер")}));
+  EXPECT_FALSE(window->setup().modified());
+  Screenshot(*window, "t_reports_setup");
+
+  // A double-click includes the entry and goes into the line the save writes.
+  emit types->itemDoubleClicked(types->item(3));
+  EXPECT_EQ(types->item(3)->checkState(), Qt::Checked);
+  EXPECT_EQ(window->setup().DetailStartLine().substr(0, 26), "<DETAIL_START><B><2><3><5>");
+  EXPECT_TRUE(window->setup().modified());
+}
+
+TEST_F(ReportsSetupWindow, MarkersGoInAtTheCaretAndTheCaretAfterThem) {
+  struct Case {
+    const char* name;
+    const char* action;  // a GET button, or none for the "<< Добавить" of the boxes
+    int base;
+    const char* group;
+    const char* entry;
+    const char* inserted;
+  };
+  const Case cases[] = {
+      {"main data", "GetDevName", 0, "", "", "[GET|DevName]"},
+      {"current configuration", "GetCurrHDD", 0, "", "", "[GET|CurrHDD]"},
+      {"typed device name", nullptr, 0, "Info", "System", "[DEVICE|Info|System]"},
+      {"moving request entry", nullptr, 2, "From", "Наименование оргтехники", "[TP|From|Get_Name]"},
+      {"search entry", nullptr, 1, "Main", "? текст для поиска", "[OTHER|Main|? текст для поиска]"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto window = Open({"Head", "<DETAIL_START><D><2>", "Tail"});
+    QTextEdit* edit = window->RxRichEdit1();
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(2);  // inside "Head"
+    edit->setTextCursor(cursor);
+    if (test.action != nullptr) {
+      auto* action = window->findChild<QAction*>(QLatin1String(test.action));
+      ASSERT_NE(action, nullptr);
+      action->trigger();
+    } else {
+      window->findChild<QComboBox*>(QStringLiteral("baseBox"))->setCurrentIndex(test.base);
+      window->findChild<QComboBox*>(QStringLiteral("GroupBox"))->setCurrentText(Rus(test.group));
+      window->findChild<QComboBox*>(QStringLiteral("NameBox"))->setCurrentText(Rus(test.entry));
+      window->findChild<QPushButton*>(QStringLiteral("AddMarkerButton"))->click();
+    }
+    const QString inserted = Rus(test.inserted);
+    EXPECT_EQ(edit->toPlainText().split(QLatin1Char('\n')).first(), QStringLiteral("He") + inserted + QStringLiteral("ad"));
+    EXPECT_EQ(edit->textCursor().position(), 2 + inserted.size());
+    EXPECT_TRUE(window->setup().modified());
+  }
+}
+
+TEST_F(ReportsSetupWindow, SavedTemplateReadsBackWithItsDetailStartLineOnItsOwnLine) {
+  auto window = Open({"First line", "[GET|DevName]"});
+  window->findChild<QRadioButton*>(QStringLiteral("ScopeC"))->click();
+  const std::string saved = program_ + "saved.rtf";
+  QString filter;
+  window->set_save_file_dialog([&](QWidget*, const QString&, const QString&, const QString& offered) {
+    filter = offered;
+    return FromCp1251(saved);
+  });
+  window->findChild<QAction*>(QStringLiteral("SaveButton"))->trigger();
+  EXPECT_EQ(filter, Rus("Шаблоны отчетов *.RTF (*.rtf);;Все файлы *.* (*.*)"));
+  EXPECT_EQ(window->windowTitle(), FromCp1251(window->setup().Caption()));
+
+  console::reports::TReportsSetup reader;
+  ASSERT_TRUE(reader.LoadReportsFromFile(saved, questions_).ok());
+  const std::string text = reader.RxRichEdit1().PlainText();
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), reader.DetailStartLine() + "\n");
+  EXPECT_EQ(text.substr(0, 17), "<DETAIL_START><C>");
+  EXPECT_NE(text.find("\nFirst line\n[GET|DevName]\n"), std::string::npos) << text;
+  EXPECT_EQ(reader.scope(), console::reports::ReportScope::kEmployee);
+
+  // A cancelled dialog writes nothing.
+  const std::string before = ReadAll(saved);
+  window->set_save_file_dialog([](QWidget*, const QString&, const QString&, const QString&) { return QString(); });
+  window->RxRichEdit1()->append(QStringLiteral("more"));
+  window->findChild<QAction*>(QStringLiteral("SaveButton"))->trigger();
+  EXPECT_EQ(ReadAll(saved), before);
+}
+
+TEST_F(ReportsSetupWindow, SelectionFormatsReachTheSavedRtf) {
+  auto window = Open({"<DETAIL_START><D><2>", Ru("Владелец Иванов"), Ru("Отдел кадров")});
+  const std::string saved = program_ + "formatted.rtf";
+  window->set_save_file_dialog([&](QWidget*, const QString&, const QString&, const QString&) { return FromCp1251(saved); });
+  Select(*window->RxRichEdit1(), "Иванов");
+  window->set_font_dialog([](QWidget*, const SelectionFont& current) -> std::optional<SelectionFont> {
+    SelectionFont chosen = current;
+    chosen.font.setBold(true);
+    return chosen;
+  });
+  window->findChild<QAction*>(QStringLiteral("FontButton"))->trigger();
+  Select(*window->RxRichEdit1(), "Отдел");
+  std::vector<std::string> prompts;
+  window->set_input_box([&](const std::string&, const std::string& prompt, const std::string&) {
+    prompts.push_back(prompt);
+    return std::optional<std::string>("20");
+  });
+  window->findChild<QAction*>(QStringLiteral("LeftMarginButton"))->trigger();
+  EXPECT_EQ(prompts, std::vector<std::string>{Ru("Введите значение,кратное 10 :")});
+  window->findChild<QAction*>(QStringLiteral("SaveButton"))->trigger();
+
+  const RichText back = FromRtf(ReadAll(saved));
+  const std::string plain = back.PlainText();
+  const size_t ivanov = plain.find(Ru("Иванов"));
+  ASSERT_NE(ivanov, std::string::npos) << plain;
+  EXPECT_TRUE(back.FormatAt(ivanov).bold);
+  EXPECT_TRUE(back.FormatAt(ivanov + 5).bold);
+  EXPECT_FALSE(back.FormatAt(ivanov - 2).bold);
+  const size_t department = plain.find(Ru("Отдел"));
+  EXPECT_EQ(back.ParaFormatAt(department).left_indent, 400);
+  EXPECT_EQ(back.ParaFormatAt(ivanov).left_indent, 0);
+}
+
+TEST_F(ReportsSetupWindow, LeftMarginThatIsNoNumberChangesNothing) {
+  auto window = Open({"<DETAIL_START><D><2>", "Body"});
+  window->set_input_box([](const std::string&, const std::string&, const std::string&) {
+    return std::optional<std::string>("abc");
+  });
+  window->findChild<QAction*>(QStringLiteral("LeftMarginButton"))->trigger();
+  ASSERT_FALSE(questions_.shown().empty());
+  EXPECT_EQ(questions_.shown().back().text, Ru("Неверное значение"));
+  EXPECT_FALSE(window->setup().modified());
+}
+
+TEST_F(ReportsSetupWindow, ClosingAsksToSaveOnlyAChangedTemplate) {
+  struct Case {
+    const char* name;
+    bool change;
+    archive::Answer answer;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"unchanged: no question", false, archive::Answer::kYes, false},
+      {"changed, yes: saved", true, archive::Answer::kYes, true},
+      {"changed, no: left as it was", true, archive::Answer::kNo, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    asked_before_ = questions_.asked().size();
+    questions_.set_default(test.answer);
+    auto window = Open({"<DETAIL_START><D><2>", "Body"}, "closing.rtf");
+    const std::string file = program_ + "closing.rtf";
+    const std::string before = ReadAll(file);
+    if (test.change) {
+      QTextCursor cursor(window->RxRichEdit1()->document());
+      cursor.setPosition(window->RxRichEdit1()->toPlainText().indexOf(QStringLiteral("Body")));
+      cursor.insertText(QStringLiteral("X"));
+    }
+    window->close();
+    const std::vector<std::string> asked = AskedSinceStart();
+    if (test.change) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], Ru("Сохранить изменения в ") + "\r\n" + file);
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    EXPECT_EQ(ReadAll(file) != before, test.rewritten);
+    if (test.rewritten) {
+      EXPECT_NE(FromRtf(ReadAll(file)).PlainText().find("XBody"), std::string::npos);
+    }
+    EXPECT_TRUE(window->RxRichEdit1()->toPlainText().isEmpty());
+  }
+}
+
+TEST_F(ReportsSetupWindow, OpeningAnotherTemplateOffersTheChangedOneForSavingFirst) {
+  auto window = Open({"<DETAIL_START><D><2>", "Body"}, "first.rtf");
+  const std::string first = program_ + "first.rtf";
+  const std::string before = ReadAll(first);
+  const std::string second = program_ + "second.rtf";
+  ASSERT_TRUE(platform::ReplaceFile(second, console::reports::WriteRtf(Lines({"<DETAIL_START><A><1>", "Other"}))).ok());
+  window->RxRichEdit1()->append(QStringLiteral("changed"));
+  questions_.set_default(archive::Answer::kNo);
+  window->set_open_file_dialog([&](QWidget*, const QString&, const QString&, const QString&) { return FromCp1251(second); });
+  window->findChild<QAction*>(QStringLiteral("OpenButton"))->trigger();
+  EXPECT_EQ(AskedSinceStart(), std::vector<std::string>{Ru("Сохранить изменения в ") + "\r\n" + first});
+  EXPECT_EQ(ReadAll(first), before);
+  EXPECT_TRUE(window->RxRichEdit1()->toPlainText().contains(QStringLiteral("Other")));
+  EXPECT_TRUE(window->findChild<QRadioButton*>(QStringLiteral("ScopeA"))->isChecked());
+  EXPECT_EQ(window->windowTitle(), FromCp1251(window->setup().Caption()));
+  EXPECT_NE(window->windowTitle().indexOf(QStringLiteral("second.rtf")), -1);
+  EXPECT_FALSE(window->setup().modified());
+}
+
+TEST_F(ReportsSetupWindow, MovingRequestTemplateStartsOnTpWithScopeAndTypesDisabled) {
+  auto window = Open({"<DETAIL_START><D><2>", "Body"});
+  window->setup().set_moving_request_template(true);
+  window->FormActivate();
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("baseBox"))->currentText(), Rus("Требование на перемещение(TP)"));
+  EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("GroupBox"))->itemText(0), QStringLiteral("From"));
+  EXPECT_FALSE(window->findChild<QRadioButton*>(QStringLiteral("ScopeA"))->isEnabled());
+  EXPECT_FALSE(window->findChild<QListWidget*>(QStringLiteral("StructItems"))->isEnabled());
+  Screenshot(*window, "t_reports_setup_moving_request");
+}
+
+}  // namespace
+}  // namespace console::ui::reports
