@@ -9,6 +9,7 @@
 #include "console/archive/run_state.h"
 #include "platform/api/file_system.h"
 #include "tests/console_report_engine/report_fixture.h"
+#include "tests/support/console_in_process.h"
 #include "tests/support/fake_questions.h"
 
 namespace console::reports {
@@ -28,16 +29,11 @@ TEST(ConsoleSources, ReportReadsTheConsolesTreeAndTables) {
                                                                std::string(archive::kVersion) +
                                                                "\r\n[Users]\r\nADMIN=0\r\n")
                   .ok());
-  archive::ConsoleEnvironment environment;
-  environment.logon_name = "admin";
-  environment.computer_name = "pc1";
-  environment.lock_folder = program + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = archive::PlatformDefaults{program + "ordla.tmp", program + "DATA"};
   shared::FixedClock clock{kNow};
   NoSleep sleeper;
   test_support::FakeQuestions questions{false};
-  archive::ConsoleCore core(program, clock, sleeper, questions, environment);
+  archive::ConsoleCore core(program, clock, sleeper, questions,
+                            test_support::ConsoleEnvironmentFor(program, program, "pc1"));
   ASSERT_TRUE(core.StartUp().go_on);
 
   auto& model = core.model();

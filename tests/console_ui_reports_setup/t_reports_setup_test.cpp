@@ -24,6 +24,7 @@
 #include "platform/api/file_system.h"
 #include "shared/qt/qt_text.h"
 #include "tests/console_report_engine/report_fixture.h"
+#include "tests/support/console_in_process.h"
 
 namespace console::ui::reports {
 namespace {
@@ -58,13 +59,8 @@ class ReportsSetupWindow : public ::testing::Test {
                                                                   std::string(archive::kVersion) +
                                                                   "\r\n[Users]\r\nADMIN=0\r\n")
                     .ok());
-    archive::ConsoleEnvironment environment;
-    environment.logon_name = "admin";
-    environment.computer_name = "pc1";
-    environment.lock_folder = program_ + "lock";
-    environment.executable_path = program_ + "ordla";
-    environment.defaults = archive::PlatformDefaults{program_ + "ordla.tmp", program_ + "DATA"};
-    core_ = std::make_unique<archive::ConsoleCore>(program_, clock_, sleeper_, questions_, environment);
+    core_ = std::make_unique<archive::ConsoleCore>(program_, clock_, sleeper_, questions_,
+                                                   test_support::ConsoleEnvironmentFor(program_, program_, "pc1"));
     ASSERT_TRUE(core_->StartUp().go_on);
     asked_before_ = questions_.asked().size();
   }

@@ -15,6 +15,19 @@
 
 namespace test_support {
 
+// The environment of a console over `program`: its lock and default folders under
+// `data` (both with their trailing separator).
+inline console::archive::ConsoleEnvironment ConsoleEnvironmentFor(const std::string& program, const std::string& data,
+                                                                  const std::string& computer_name = "admin-pc") {
+  console::archive::ConsoleEnvironment environment;
+  environment.logon_name = "admin";
+  environment.computer_name = computer_name;
+  environment.lock_folder = data + "lock";
+  environment.executable_path = program + "ordla";
+  environment.defaults = console::archive::PlatformDefaults{data + "ordla.tmp", data + "DATA"};
+  return environment;
+}
+
 // Starts the core over `program` (its lock and default folders under `data`, both with
 // their trailing separator), lets
 // `work` see or change the tree, marks the tree changed and closes; returns what the
@@ -27,13 +40,7 @@ inline console::archive::CoreOutcome WithConsoleTree(const std::string& program,
   } sleeper;
   FakeQuestions questions(false);
   shared::FixedClock clock{now};
-  console::archive::ConsoleEnvironment environment;
-  environment.logon_name = "admin";
-  environment.computer_name = "admin-pc";
-  environment.lock_folder = data + "lock";
-  environment.executable_path = program + "ordla";
-  environment.defaults = console::archive::PlatformDefaults{data + "ordla.tmp", data + "DATA"};
-  console::archive::ConsoleCore core(program, clock, sleeper, questions, environment);
+  console::archive::ConsoleCore core(program, clock, sleeper, questions, ConsoleEnvironmentFor(program, data));
   console::archive::CoreOutcome failed;
   failed.go_on = false;
   if (!core.StartUp().go_on || !core.FirstActivation().go_on) {
