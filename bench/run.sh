@@ -17,6 +17,7 @@ cmake --build build-bench --target watchdog_bench >/dev/null && ./build-bench/bi
 cmake --build build-bench --target view_bench >/dev/null && ./build-bench/bin/view_bench && echo
 cmake --build build-bench --target update_dialog_bench >/dev/null && ./build-bench/bin/update_dialog_bench && echo
 cmake --build build-bench --target rtf_bench >/dev/null && ./build-bench/bin/rtf_bench && echo
+cmake --build build-bench --target report_bench >/dev/null && ./build-bench/bin/report_bench && echo
 # The whole run of the real agent on this machine, the five-second clock measurement included.
 demo=$(mktemp -d)
 cp build-bench/bin/mevrix "$demo/"
