@@ -25,6 +25,7 @@
 #include "shared/text/codepage.h"
 #include "shared/util/clock.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/crlf_text.h"
 
 namespace {
 
@@ -48,14 +49,7 @@ struct NoSleep : console::archive::tree::Sleeper {
   void Sleep(int) override {}
 };
 
-std::string Crlf(const std::string& utf8) {
-  std::string out;
-  for (char c : Ru(utf8)) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using test_support::Crlf;
 
 std::string Mac(int i) {
   std::string digits = std::to_string(i);

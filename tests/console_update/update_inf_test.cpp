@@ -16,6 +16,7 @@
 #include "tests/support/failing_writer.h"
 #include "tests/support/fake_questions.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/crlf_text.h"
 
 namespace console::update {
 namespace {
@@ -34,14 +35,7 @@ struct NoSleep : archive::tree::Sleeper {
 };
 
 // A cp1251 text with CR LF line ends from a UTF-8 literal with "\n".
-std::string Crlf(const std::string& utf8) {
-  std::string out;
-  for (char c : Ru(utf8)) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using test_support::Crlf;
 
 std::string Config(const std::string& mac, const std::string& more = "") {
   return "[Info]\nParam_0=mevrix.exe\nMAC_Addr=" + mac + "\n" + more;
