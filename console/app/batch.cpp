@@ -66,7 +66,7 @@ constexpr Command kCommands[] = {
     {"report", "report passport|card|svod|svod2|soft|user [--select PATH] [--template FILE] --out FILE",
      "writes a report: the passport or the accounting card of the computer PATH, the enterprise, owners' or "
      "software summary, or the user report of the template FILE (over PATH when given); the extension of the "
-     "output (.rtf, .txt, .imp) picks its format, .rtf when it has none"},
+     "output (.rtf, .txt, .imp, and .pdf in the build with the windows) picks its format, .rtf when it has none"},
 };
 
 constexpr std::string_view kReportKinds[] = {"passport", "card", "svod", "svod2", "soft", "user"};
@@ -521,16 +521,16 @@ ReportOutput OutputOf(const std::string& name, bool tree) {
 }
 
 int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Clock& clock, BatchQuestions& questions,
-              std::ostream& out, std::ostream& err) {
+              const PdfWriter& write_pdf, std::ostream& out, std::ostream& err) {
   const std::string& kind = parsed.positional.front();
   const std::string prefix = "ordla --batch report " + kind + ": ";
   ReportOutput output = OutputOf(*parsed.out, kind == "soft");
-  if (output.format == "pdf") {
+  if (output.format == "pdf" && !write_pdf) {
     err << prefix << "PDF needs the windowed build; write .rtf, .txt or .imp\n";
     return kBatchBadArguments;
   }
-  if (output.format != "rtf" && output.format != "txt" && output.format != "imp") {
-    err << prefix << "unknown output type ." << output.format << " (.rtf, .txt, .imp)\n";
+  if (output.format != "rtf" && output.format != "txt" && output.format != "imp" && output.format != "pdf") {
+    err << prefix << "unknown output type ." << output.format << " (.rtf, .txt, .imp, .pdf)\n";
     return kBatchBadArguments;
   }
   auto& model = core.model();
@@ -587,6 +587,15 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
   // The tree is text whatever type was asked for; its file says so.
   if (kind == "soft" && output.format != "txt") {
     output.file = output.file.substr(0, output.file.rfind('.')) + ".txt";
+  }
+  if (kind != "soft" && output.format == "pdf") {
+    if (const shared::Status printed = write_pdf(text, output.file); !printed) {
+      err << prefix << "cannot write " << Cp1251ToUtf8(output.file) << ": " << Cp1251ToUtf8(printed.error().Text())
+          << "\n";
+      return kBatchFailure;
+    }
+    out << "written: " << Cp1251ToUtf8(output.file) << "\n";
+    return kBatchSuccess;
   }
   if (kind != "soft") {
     content = output.format == "rtf"   ? reports::WriteRtf(text)
@@ -823,7 +832,7 @@ int RunBatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   } else if (parsed.command == "export") {
     result = RunExport(parsed, core, out, err);
   } else if (parsed.command == "report") {
-    result = RunReport(parsed, core, clock, questions, out, err);
+    result = RunReport(parsed, core, clock, questions, system.write_pdf, out, err);
   } else if (parsed.command == "update") {
     result = RunUpdate(parsed, core, clock, questions, system.progress, out, err);
   }

@@ -5,18 +5,27 @@
 // the protection rule and the locking of the archive apply to it alike; questions are
 // answered as the command says instead of being shown.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/archive/console_core.h"
 #include "shared/util/clock.h"
+#include "shared/util/result.h"
+
+namespace console::reports {
+class RichText;
+}
 
 namespace console::app {
 
 inline constexpr int kBatchSuccess = 0;
 inline constexpr int kBatchFailure = 1;
 inline constexpr int kBatchBadArguments = 2;
+
+// Prints a report into a PDF file (replaced whole or not at all).
+using PdfWriter = std::function<shared::Status(const console::reports::RichText& text, const std::string& file)>;
 
 // What a batch run takes from the computer; tests give their own.
 struct BatchSystem {
@@ -26,6 +35,9 @@ struct BatchSystem {
   std::string executable_folder;
   // Where long runs draw their progress line; null: no progress line.
   std::ostream* progress = nullptr;
+  // Set in the build with the windows, whose printing makes the PDF; unset, a report
+  // asked for as .pdf is refused.
+  PdfWriter write_pdf;
 };
 
 // The real computer's user, computer name and executable.

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
     console::app::BatchSystem system = console::app::SystemForThisComputer();
     if (platform::StandardErrorIsTerminal()) system.progress = &std::cerr;
+    system.write_pdf = console::app::BatchPdfWriter();
     const int result = console::app::RunBatch(arguments, std::cout, std::cerr, system);
     if (arguments.front() == "--help") std::cout << "\n" << console::app::WindowUsage();
     return result;

@@ -6,6 +6,8 @@
 
 namespace console::app {
 
+PdfWriter BatchPdfWriter() { return {}; }
+
 int RunWindow(const WindowOptions&, int, char**) {
   std::cerr << "ordla: the windows are not part of this build; use ordla --batch COMMAND or ordla --help\n";
   return 2;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "console/app/batch.h"
@@ -24,6 +26,7 @@
 #include "console/ui/main/splash_window.h"
 #include "console/ui/main/t_main.h"
 #include "console/ui/main/wait_sleeper.h"
+#include "console/ui/reports/rich_text_printing.h"
 #include "console/update/update_inf.h"
 #include "console/util/strings_files.h"
 #include "platform/api/file_system.h"
@@ -158,6 +161,22 @@ std::optional<std::string> ChooseBaseFolder(console::archive::Questions& questio
   while (cut > 0 && !platform::IsPathSeparator(file[cut - 1])) --cut;
   if (cut == 0) return std::nullopt;
   return file.substr(0, cut);
+}
+
+PdfWriter BatchPdfWriter() {
+  return [](const console::reports::RichText& text, const std::string& file) -> shared::Status {
+    std::unique_ptr<QGuiApplication> session;
+    if (QCoreApplication::instance() == nullptr) {
+      // A batch run has no screen; the printing needs only the fonts, which the
+      // window-less platform gives. A platform the user chose is kept.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char name[] = "ordla";
+      static char* argv[] = {name, nullptr};
+      session = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return console::ui::reports::PrintToPdf(text, FromCp1251(file));
+  };
 }
 
 int RunWindow(const WindowOptions& options, int argc, char** argv) {
