@@ -231,6 +231,14 @@ size_t InsertAtCaret(RichText& text, size_t caret, std::string_view inserted) {
   return caret + (text.Length() - before);
 }
 
+size_t InsertPictureAtCaret(RichText& text, size_t caret, Picture picture) {
+  caret = std::min(caret, text.Length());
+  RichText fragment;
+  fragment.AppendPicture(std::move(picture), text.FormatAt(caret));
+  text.InsertFragment(caret, fragment);
+  return caret + 1;
+}
+
 std::optional<FoundLine> FindInTemplate(const RichText& text, std::string_view wanted, size_t first_line) {
   const std::string plain = text.PlainText();
   size_t start = 0;

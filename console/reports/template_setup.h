@@ -97,6 +97,8 @@ std::vector<GetButton> CurrentConfigButtons();
 
 // Inserts `text` at the caret in the format there; the caret after it.
 size_t InsertAtCaret(RichText& text, size_t caret, std::string_view inserted);
+// Inserts a picture at the caret in the character format there; the caret after it.
+size_t InsertPictureAtCaret(RichText& text, size_t caret, Picture picture);
 
 // The editor's find: the first line from `first_line` on that holds `wanted`
 // (case-sensitive), with the offset of its start; nothing: "Контекст не найден".

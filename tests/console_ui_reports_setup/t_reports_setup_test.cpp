@@ -10,15 +10,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "console/archive/console_core.h"
+#include "console/archive/tables.h"
 #include "console/archive/run_state.h"
 #include "console/reports/rtf_writer.h"
 #include "platform/api/file_system.h"
@@ -57,7 +61,7 @@ class ReportsSetupWindow : public ::testing::Test {
     ASSERT_TRUE(archive::CreateEmptyTables(program_ + "BASE/", kNow).ok());
     ASSERT_TRUE(platform::ReplaceFile(program_ + "ordla.ini", "[Program]\r\nMainProgram=" + program_ + "ordla " +
                                                                   std::string(archive::kVersion) +
-                                                                  "\r\n[Users]\r\nADMIN=0\r\n")
+                                                                  "\r\n[Users]\r\nADMIN=0\r\n" + ExtraIni())
                     .ok());
     core_ = std::make_unique<archive::ConsoleCore>(program_, clock_, sleeper_, questions_,
                                                    test_support::ConsoleEnvironmentFor(program_, program_, "pc1"));
@@ -75,6 +79,9 @@ class ReportsSetupWindow : public ::testing::Test {
     QApplication::processEvents();
     return window;
   }
+
+  // More of ordla.ini, for a test that needs it.
+  virtual std::string ExtraIni() const { return {}; }
 
   std::vector<std::string> AskedSinceStart() const {
     std::vector<std::string> texts;
@@ -309,6 +316,147 @@ TEST_F(ReportsSetupWindow, MovingRequestTemplateStartsOnTpWithScopeAndTypesDisab
   EXPECT_FALSE(window->findChild<QRadioButton*>(QStringLiteral("ScopeA"))->isEnabled());
   EXPECT_FALSE(window->findChild<QListWidget*>(QStringLiteral("StructItems"))->isEnabled());
   Screenshot(*window, "t_reports_setup_moving_request");
+}
+
+
+// An EMF of the header alone: its frame says 50 by 20 millimetres.
+std::string EmfOfFrame(int width_hmm, int height_hmm) {
+  std::string emf(108, '\0');
+  const auto put = [&emf](size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) emf[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xFF);
+  };
+  put(0, 1);
+  put(4, 108);
+  put(32, width_hmm);
+  put(36, height_hmm);
+  emf.replace(40, 4, " EMF");
+  return emf;
+}
+
+TEST_F(ReportsSetupWindow, BottomToolbarFindsListsAndPutsPicturesIn) {
+  auto window = Open({"Head", "<DETAIL_START><D><2>", "alpha one", "beta", "alpha two", "gamma"});
+  QTextEdit& edit = *window->RxRichEdit1();
+
+  // Find: from the start, then on after the line of the last hit, then nothing more.
+  std::vector<int> results = {console::ui::kFindFromStart, console::ui::kFindContinue, console::ui::kFindContinue};
+  size_t asked = 0;
+  window->set_find_dialog([&](QWidget*) {
+    console::ui::FindRequest request;
+    request.result = results[asked++];
+    request.text = "alpha";
+    return request;
+  });
+  auto* find = window->findChild<QAction*>(QStringLiteral("FindButton"));
+  find->trigger();
+  EXPECT_EQ(edit.textCursor().block().text(), QStringLiteral("alpha one"));
+  EXPECT_EQ(edit.textCursor().positionInBlock(), 0);
+  find->trigger();
+  EXPECT_EQ(edit.textCursor().block().text(), QStringLiteral("alpha two"));
+  find->trigger();
+  EXPECT_EQ(edit.textCursor().block().text(), QStringLiteral("alpha two"));
+  ASSERT_EQ(questions_.shown().size(), 1u);
+  EXPECT_EQ(questions_.shown()[0].text, Ru("Контекст не найден"));
+
+  // Bullets on for two lines, off again for one of them.
+  Select(edit, "beta\nalpha");
+  window->findChild<QAction*>(QStringLiteral("BulletsOnButton"))->trigger();
+  Select(edit, "beta");
+  window->findChild<QAction*>(QStringLiteral("BulletsOffButton"))->trigger();
+
+  // Pictures at the caret: a BMP becomes PNG, an EMF stays itself with its size.
+  const std::string bmp = program_ + "logo.bmp";
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(QColor(0, 120, 200));
+  ASSERT_TRUE(image.save(FromCp1251(bmp), "BMP"));
+  const std::string emf = program_ + "chart.emf";
+  ASSERT_TRUE(platform::ReplaceFile(emf, EmfOfFrame(5000, 2000)).ok());
+  const std::string not_a_picture = program_ + "notes.wmf";
+  ASSERT_TRUE(platform::ReplaceFile(not_a_picture, "plain text, no picture").ok());
+  std::vector<std::string> pictures = {bmp, emf, not_a_picture};
+  size_t picked = 0;
+  window->set_picture_dialog(
+      [&](QWidget*, const QString&, const QString&, const QString&) { return FromCp1251(pictures[picked++]); });
+  auto* picture = window->findChild<QAction*>(QStringLiteral("PictureButton"));
+  Select(edit, "gamma");
+  QTextCursor at_gamma = edit.textCursor();
+  at_gamma.setPosition(at_gamma.selectionStart());
+  edit.setTextCursor(at_gamma);
+  picture->trigger();
+  picture->trigger();
+  picture->trigger();
+  EXPECT_EQ(questions_.shown().size(), 2u) << "the file that is no picture is refused with a message";
+
+  // Printing gets the document as shown and the editor's caption as its title.
+  QString printed_title;
+  QString printed_text;
+  window->set_print_dialog([&](const QTextDocument& document, QWidget*, const QString& title) {
+    printed_title = title;
+    printed_text = document.toPlainText();
+    return true;
+  });
+  window->findChild<QAction*>(QStringLiteral("PrintButton"))->trigger();
+  EXPECT_EQ(printed_title, window->windowTitle());
+  EXPECT_TRUE(printed_text.contains(QStringLiteral("alpha two"))) << printed_text.toStdString();
+  Screenshot(*window, "t_reports_setup_toolbar");
+
+  const std::string saved = program_ + "toolbar.rtf";
+  window->set_save_file_dialog([&](QWidget*, const QString&, const QString&, const QString&) { return FromCp1251(saved); });
+  window->findChild<QAction*>(QStringLiteral("SaveButton"))->trigger();
+  const RichText back = FromRtf(ReadAll(saved));
+  const std::string plain = back.PlainText();
+  using console::reports::ListKind;
+  EXPECT_EQ(back.ParaFormatAt(plain.find("beta")).list, ListKind::kNone);
+  EXPECT_EQ(back.ParaFormatAt(plain.find("alpha two")).list, ListKind::kBullet);
+  EXPECT_EQ(back.ParaFormatAt(plain.find("alpha one")).list, ListKind::kNone);
+  std::vector<console::reports::Picture> kept;
+  for (const auto& unit : back.Units()) {
+    if (unit.kind == console::reports::UnitKind::kPicture) kept.push_back(back.PictureOf(unit));
+  }
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(plain.find(std::string(2, console::reports::kPictureChar) + "gamma") != std::string::npos, true) << plain;
+  EXPECT_EQ(kept[0].type, console::reports::PictureType::kPng);
+  EXPECT_EQ(kept[0].data.substr(1, 3), "PNG");
+  EXPECT_NE(kept[0].size_words.find("\\picw40\\pich30"), std::string::npos) << kept[0].size_words;
+  EXPECT_EQ(kept[1].type, console::reports::PictureType::kEmf);
+  EXPECT_EQ(kept[1].data, EmfOfFrame(5000, 2000));
+  EXPECT_NE(kept[1].size_words.find("\\picw5000\\pich2000"), std::string::npos) << kept[1].size_words;
+}
+
+TEST_F(ReportsSetupWindow, DeviceListsOfferTheSectionsAndKeysOfTheArchive) {
+  archive::ArchiveTable& device = core_->tables().device();
+  const std::vector<std::array<const char*, 3>> rows = {
+      {"Info", "System", "Windows 98"},        {"Computer", "CPU", "Pentium"},
+      {"Computer", "Drive_C", "HDD 2000"},     {"Windows_Soft", "Word", "Microsoft Word"},
+      {"Current_Config", "HDD", "HDD ST3"},   {"Info", "1stKey", "numbered"},
+      {"Computer", "CPU", "Pentium II"},
+  };
+  for (const auto& [group, name, text] : rows) ASSERT_TRUE(device.AppendRow("000102030405", group, name, text).ok());
+  auto window = Open({"<DETAIL_START><D><2>", "Body"});
+  auto items = [&](const char* name) {
+    QStringList texts;
+    auto* box = window->findChild<QComboBox*>(QLatin1String(name));
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  };
+  EXPECT_EQ(items("GroupBox"), (QStringList{QStringLiteral("Computer"), QStringLiteral("Current_Config"),
+                                            QStringLiteral("Info"), QStringLiteral("Windows_Soft")}));
+  EXPECT_EQ(items("NameBox"),
+            (QStringList{Rus("? текст для поиска"), QStringLiteral("CPU"), QStringLiteral("System")}));
+}
+
+class ReportsSetupWithExtraKind : public ReportsSetupWindow {
+ protected:
+  std::string ExtraIni() const override { return "[Add_Icons]\r\nCount=1\r\n1Name=" + Ru("Сейф") + "\r\n"; }
+};
+
+TEST_F(ReportsSetupWithExtraKind, TypeListEndsWithTheExtraKindsAndTheLineKeepsThem) {
+  auto window = Open({"<DETAIL_START><D><2><13>", "Body"});
+  auto* types = window->findChild<QListWidget*>(QStringLiteral("StructItems"));
+  ASSERT_EQ(types->count(), 14);
+  EXPECT_EQ(types->item(13)->text(), Rus("Сейф"));
+  EXPECT_EQ(types->item(13)->checkState(), Qt::Checked);
+  EXPECT_FALSE(types->item(13)->icon().isNull());
+  EXPECT_TRUE(window->setup().CheckIcon(14));
 }
 
 }  // namespace

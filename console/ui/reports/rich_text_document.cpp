@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/api/file_system.h"
 #include "shared/qt/qt_text.h"
 
 namespace console::ui::reports {
@@ -847,6 +848,81 @@ class Reader {
 };
 
 }  // namespace
+
+namespace {
+
+std::int32_t Int32At(const std::string& data, size_t at) {
+  std::uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+std::int16_t Int16At(const std::string& data, size_t at) {
+  return static_cast<std::int16_t>(static_cast<unsigned char>(data[at]) |
+                                   (static_cast<unsigned char>(data[at + 1]) << 8));
+}
+
+// \picw and \pich of a metafile in hundredths of a millimetre, its goal size in twips.
+std::string MetafileSizeWords(long width_hmm, long height_hmm) {
+  width_hmm = std::max(1L, width_hmm);
+  height_hmm = std::max(1L, height_hmm);
+  return "\\picw" + std::to_string(width_hmm) + "\\pich" + std::to_string(height_hmm) + "\\picwgoal" +
+         std::to_string(width_hmm * 1440 / 2540) + "\\pichgoal" + std::to_string(height_hmm * 1440 / 2540);
+}
+
+}  // namespace
+
+shared::Result<Picture> PictureOfFile(const std::string& path) {
+  shared::Result<std::string> read = platform::ReadWholeFile(path);
+  if (!read) return read.error();
+  std::string data = std::move(*read);
+  const auto refused = [&path] {
+    return shared::Error{shared::qt::ToCp1251(shared::qt::Rus("Неизвестный формат рисунка")), path};
+  };
+  Picture picture;
+  // EMF: the record type 1 and the signature " EMF" at 40; the frame in hundredths of a millimetre.
+  if (data.size() >= 88 && Int32At(data, 0) == 1 && data.compare(40, 4, " EMF") == 0) {
+    picture.type = PictureType::kEmf;
+    picture.type_word = "emfblip";
+    picture.size_words = MetafileSizeWords(Int32At(data, 32) - Int32At(data, 24), Int32At(data, 36) - Int32At(data, 28));
+    picture.data = std::move(data);
+    return picture;
+  }
+  // WMF with the placeable header: its box in units of `inch` per inch, then the metafile.
+  if (data.size() >= 22 + 18 && static_cast<std::uint32_t>(Int32At(data, 0)) == 0x9AC6CDD7u) {
+    const long inch = std::max<long>(1, static_cast<std::uint16_t>(Int16At(data, 14)));
+    const long width = std::abs(Int16At(data, 10) - Int16At(data, 6));
+    const long height = std::abs(Int16At(data, 12) - Int16At(data, 8));
+    picture.type = PictureType::kWmf;
+    picture.type_word = "wmetafile8";
+    picture.size_words = MetafileSizeWords(width * 2540 / inch, height * 2540 / inch);
+    picture.data = data.substr(22);
+    return picture;
+  }
+  // A WMF without it (type 1 or 2, header size 9 words): no size of its own, an inch square.
+  if (data.size() >= 18 && (Int16At(data, 0) == 1 || Int16At(data, 0) == 2) && Int16At(data, 2) == 9) {
+    picture.type = PictureType::kWmf;
+    picture.type_word = "wmetafile8";
+    picture.size_words = MetafileSizeWords(2540, 2540);
+    picture.data = std::move(data);
+    return picture;
+  }
+  QImage image;
+  if (!image.loadFromData(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())))) {
+    return refused();
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return refused();
+  picture.type = PictureType::kPng;
+  picture.type_word = "pngblip";
+  picture.data.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  picture.size_words = "\\picw" + std::to_string(image.width()) + "\\pich" + std::to_string(image.height()) +
+                       "\\picwgoal" + std::to_string(ToTwips(image.width())) + "\\pichgoal" +
+                       std::to_string(ToTwips(image.height()));
+  return picture;
+}
 
 QString PictureName(size_t index) { return kPictureScheme + QLatin1Char(':') + QString::number(index); }
 

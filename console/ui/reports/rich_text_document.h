@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "console/reports/rich_text.h"
+#include "shared/util/result.h"
 
 namespace console::ui::reports {
 
@@ -47,6 +48,11 @@ struct SelectionFont {
 };
 SelectionFont FontOfSelection(const QTextCursor& cursor);
 void ApplyFontToSelection(QTextCursor& cursor, const SelectionFont& chosen);
+
+// A picture file (system text path) as the model keeps it: GIF, BMP, ICO, PNG and JPEG
+// become PNG in the size of the image; EMF and WMF are kept as they are, sized from
+// their headers (a WMF without its placeable header as the word processors store it).
+shared::Result<console::reports::Picture> PictureOfFile(const std::string& path);
 
 // The name under which the N-th picture of the model is registered.
 QString PictureName(size_t index);

@@ -106,9 +106,10 @@ shared::Status PrintToPdf(const console::reports::RichText& text, const QString&
   return platform::ReplaceFile(shared::qt::ToCp1251(path), std::string_view(pdf.constData(), pdf.size()));
 }
 
-bool PrintWithDialog(const QTextDocument& document, QWidget* parent) {
+bool PrintWithDialog(const QTextDocument& document, QWidget* parent, const QString& title) {
   QPrinter printer(QPrinter::HighResolution);
   PreparePrinter(printer);
+  if (!title.isEmpty()) printer.setDocName(title);
   QPrintDialog dialog(&printer, parent);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -30,7 +30,8 @@ int PrintDocument(const QTextDocument& document, QPagedPaintDevice& device);
 shared::Status PrintToPdf(const console::reports::RichText& text, const QString& path);
 
 // The print dialog (printing to a file allowed), then the printing. False when cancelled.
-bool PrintWithDialog(const QTextDocument& document, QWidget* parent);
+// `title` names the document for the print queue; empty: the job title.
+bool PrintWithDialog(const QTextDocument& document, QWidget* parent, const QString& title = {});
 
 // The print preview of the document, not yet shown: the caller runs exec() (the window)
 // or looks at it (the tests).

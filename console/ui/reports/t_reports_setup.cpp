@@ -16,9 +16,16 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QListWidgetItem>
 
 #include "console/archive/console_core.h"
+#include "console/archive/pick_lists.h"
 #include "console/reports/rtf_writer.h"
+#include "console/ui/common/node_icons.h"
+#include "console/ui/reports/rich_text_printing.h"
+#include "console/util/node_types.h"
+#include "console/util/translator.h"
+#include "shared/text/codepage.h"
 #include "shared/qt/qt_text.h"
 
 namespace console::ui::reports {
@@ -30,6 +37,14 @@ using shared::qt::ToCp1251;
 namespace core_reports = console::reports;
 
 QString TemplateFilter() { return Rus("Шаблоны отчетов *.RTF (*.rtf);;Все файлы *.* (*.*)"); }
+QString PictureFilter() { return Rus("Рисунки (*.gif *.bmp *.ico *.emf *.wmf);;Все файлы *.* (*.*)"); }
+
+// The names of the tree's extra kinds, 14 and up, for the type list.
+std::vector<std::string> ExtraKindNames(const archive::tree::TreeModel& model) {
+  std::vector<std::string> names;
+  for (int kind = util::kBuiltInKinds + 1; kind <= model.HighestKind(); ++kind) names.push_back(model.KindName(kind));
+  return names;
+}
 
 QToolBar* GetToolbar(QWidget* parent, const QString& name, const QString& title,
                      const std::vector<core_reports::GetButton>& buttons, TReportsSetup* window) {
@@ -51,7 +66,8 @@ QToolBar* GetToolbar(QWidget* parent, const QString& name, const QString& title,
 
 }  // namespace
 
-TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDialog(parent), core_(core) {
+TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core)
+    : QDialog(parent), core_(core), setup_(ExtraKindNames(core.model())) {
   setObjectName(QStringLiteral("TReportsSetup"));
   setWindowTitle(Rus("Настройка отчетов"));
   save_dialog_ = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
@@ -66,6 +82,13 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
     if (!ok) return std::nullopt;
     return SelectionFont{font, current.color};
   };
+  print_dialog_ = [](const QTextDocument& document, QWidget* owner, const QString& title) {
+    return PrintWithDialog(document, owner, title);
+  };
+  find_ = new TTreeFind(this);
+  find_->SetScopeEnabled(false);
+  find_dialog_ = [this](QWidget*) { return find_->Ask(); };
+  picture_dialog_ = open_dialog_;
   input_box_ = [this](const std::string& title, const std::string& prompt,
                       const std::string& preset) -> std::optional<std::string> {
     bool ok = false;
@@ -114,12 +137,18 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
   panel->addWidget(types_label);
   types_ = new QListWidget(this);
   types_->setObjectName(QStringLiteral("StructItems"));
-  for (const std::string& caption : setup_.type_captions()) types_->addItem(FromCp1251(caption));
+  const std::vector<util::NodeType> kinds = util::NodeTypeList(ExtraKindNames(core_.model()));
+  for (size_t row = 0; row < setup_.type_captions().size(); ++row) {
+    const int kind = row < kinds.size() ? kinds[row].kind : util::kFallbackKind;
+    types_->addItem(new QListWidgetItem(NodeIcon(kind), FromCp1251(setup_.type_captions()[row])));
+  }
   connect(types_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     setup_.ToggleType(static_cast<size_t>(types_->row(item)));
     setup_.set_modified(true);
     ShowStates();
   });
+  // Enough rows to see most kinds without scrolling.
+  types_->setMinimumHeight(types_->sizeHintForRow(0) * 8 + 2 * types_->frameWidth());
   panel->addWidget(types_, 1);
 
   auto* extra = new QGroupBox(Rus("Дополнительные данные :"), this);
@@ -149,26 +178,38 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core) : QDia
   middle->addLayout(panel);
   root->addLayout(middle, 1);
 
-  auto* bottom = new QToolBar(this);
-  bottom->setObjectName(QStringLiteral("BottomBar"));
-  bottom->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  const auto add_action = [&](const char* name, const char* text, auto handler) {
-    QAction* action = bottom->addAction(Rus(text));
+  // Two rows: in one the commands hide behind the toolbar's extension arrow.
+  const auto make_bar = [this](const char* name) {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QLatin1String(name));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+  };
+  QToolBar* format_bar = make_bar("FormatBar");
+  QToolBar* bottom = make_bar("BottomBar");
+  const auto add_action = [this](QToolBar* bar, const char* name, const char* text, auto handler) {
+    QAction* action = bar->addAction(Rus(text));
     action->setObjectName(QLatin1String(name));
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  add_action("OpenButton", "Открыть шаблон...", [this] { OpenClick(); });
-  add_action("SaveButton", "Сохранить шаблон...", [this] { SaveClick(); });
-  add_action("FontButton", "Параметры выделенного текста", [this] { FontClick(); });
-  add_action("AlignLeftButton", "Влево", [this] { edit_->setAlignment(Qt::AlignLeft); });
-  add_action("AlignCenterButton", "По центру", [this] { edit_->setAlignment(Qt::AlignHCenter); });
-  add_action("AlignRightButton", "Вправо", [this] { edit_->setAlignment(Qt::AlignRight); });
-  add_action("LeftMarginButton", "Левая граница текста", [this] { LeftMarginClick(); });
-  add_action("ExitButton", "Выход", [this] { close(); });
+  add_action(format_bar, "FontButton", "Параметры выделенного текста", [this] { FontClick(); });
+  add_action(format_bar, "AlignLeftButton", "Влево", [this] { edit_->setAlignment(Qt::AlignLeft); });
+  add_action(format_bar, "AlignCenterButton", "По центру", [this] { edit_->setAlignment(Qt::AlignHCenter); });
+  add_action(format_bar, "AlignRightButton", "Вправо", [this] { edit_->setAlignment(Qt::AlignRight); });
+  add_action(format_bar, "BulletsOnButton", "Список", [this] { BulletsClick(true); });
+  add_action(format_bar, "BulletsOffButton", "Отменить список", [this] { BulletsClick(false); });
+  add_action(format_bar, "LeftMarginButton", "Левая граница текста", [this] { LeftMarginClick(); });
+  add_action(format_bar, "PictureButton", "Загрузить рисунок", [this] { PictureClick(); });
+  add_action(bottom, "PrintButton", "Печать...", [this] { PrintClick(); });
+  add_action(bottom, "OpenButton", "Открыть шаблон...", [this] { OpenClick(); });
+  add_action(bottom, "SaveButton", "Сохранить шаблон...", [this] { SaveClick(); });
+  add_action(bottom, "FindButton", "Найти...", [this] { FindClick(); });
+  add_action(bottom, "ExitButton", "Выход", [this] { close(); });
+  root->addWidget(format_bar);
   root->addWidget(bottom);
 
-  resize(1000, 640);
+  resize(1000, 720);
   FormActivate();
 }
 
@@ -197,9 +238,22 @@ void TReportsSetup::FormActivate() {
 
 void TReportsSetup::baseBoxChange() {
   const auto base = static_cast<core_reports::MarkerBase>(std::max(0, base_box_->currentIndex()));
+  if (base == core_reports::MarkerBase::kDevice && !pick_lists_ready_) {
+    pick_lists_ready_ = true;
+    shared::Result<archive::PickLists> lists = archive::CollectInfo(core_.tables().device());
+    if (!lists) {
+      core_.questions().Show(archive::MessageKind::kError, lists.error().Text());
+    } else {
+      // Without the "any" entries: a marker names one section and one key.
+      device_groups_.assign(lists->groups.begin() + 1, lists->groups.end());
+      device_names_.assign(lists->names.begin() + 1, lists->names.end());
+    }
+  }
   group_box_->clear();
-  for (const std::string& group : core_reports::MarkerGroups(base)) group_box_->addItem(FromCp1251(group));
-  names_ = core_reports::MarkerNames(base);
+  for (const std::string& group : core_reports::MarkerGroups(base, device_groups_)) {
+    group_box_->addItem(FromCp1251(group));
+  }
+  names_ = core_reports::MarkerNames(base, device_names_);
   name_box_->clear();
   for (const core_reports::PickEntry& entry : names_) name_box_->addItem(FromCp1251(entry.caption));
 }
@@ -265,6 +319,57 @@ void TReportsSetup::OpenClick() {
   LoadReportsFromFile(ToCp1251(chosen));
 }
 
+void TReportsSetup::PrintClick() { print_dialog_(*edit_->document(), this, windowTitle()); }
+
+void TReportsSetup::FindClick() {
+  const FindRequest request = find_dialog_(this);
+  if (!request.Confirmed() || request.text.empty()) return;
+  TakeDocument();
+  const size_t first = request.result == kFindFromStart ? 0 : find_next_line_;
+  const std::optional<core_reports::FoundLine> hit =
+      core_reports::FindInTemplate(setup_.RxRichEdit1(), request.text, first);
+  if (!hit) {
+    core_.questions().Show(archive::MessageKind::kInformation, util::Translate(1067, shared::text::Ru("Контекст не найден")));
+    return;
+  }
+  find_next_line_ = hit->line + 1;
+  QTextCursor cursor(edit_->document());
+  cursor.setPosition(DocumentPosition(*edit_->document(), hit->offset));
+  edit_->setTextCursor(cursor);
+  edit_->setFocus();
+}
+
+void TReportsSetup::BulletsClick(bool on) {
+  TakeDocument();
+  const auto [from, to] = Selection();
+  const std::string before = core_reports::WriteRtf(setup_.RxRichEdit1());
+  setup_.RxRichEdit1().ApplyParaFormat(from, to, [on](core_reports::ParaFormat& para) {
+    para.list = on ? core_reports::ListKind::kBullet : core_reports::ListKind::kNone;
+  });
+  const bool changed = core_reports::WriteRtf(setup_.RxRichEdit1()) != before;
+  ShowDocument(from);
+  QTextCursor cursor = edit_->textCursor();
+  cursor.setPosition(DocumentPosition(*edit_->document(), to), QTextCursor::KeepAnchor);
+  edit_->setTextCursor(cursor);
+  if (changed) setup_.set_modified(true);
+}
+
+void TReportsSetup::PictureClick() {
+  const QString chosen =
+      picture_dialog_(this, Rus("Загрузить рисунок"), FromCp1251(core_.program_folder()), PictureFilter());
+  if (chosen.isEmpty()) return;
+  shared::Result<core_reports::Picture> picture = PictureOfFile(ToCp1251(chosen));
+  if (!picture) {
+    core_.questions().Show(archive::MessageKind::kError, picture.error().Text());
+    return;
+  }
+  TakeDocument();
+  const size_t caret = core_reports::InsertPictureAtCaret(setup_.RxRichEdit1(), Caret(), std::move(*picture));
+  ShowDocument(caret);
+  setup_.set_modified(true);
+  edit_->setFocus();
+}
+
 void TReportsSetup::closeEvent(QCloseEvent* event) {
   TakeDocument();
   const shared::Status closed = setup_.FormClose(core_.questions());
@@ -296,6 +401,12 @@ void TReportsSetup::ShowStates() {
     types_->item(row)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     types_->item(row)->setCheckState(included ? Qt::Checked : Qt::Unchecked);
   }
+}
+
+std::pair<size_t, size_t> TReportsSetup::Selection() const {
+  const QTextCursor cursor = edit_->textCursor();
+  return {TextPosition(*edit_->document(), cursor.selectionStart()),
+          TextPosition(*edit_->document(), cursor.selectionEnd())};
 }
 
 size_t TReportsSetup::Caret() const { return TextPosition(*edit_->document(), edit_->textCursor().position()); }

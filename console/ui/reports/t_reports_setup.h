@@ -7,8 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/reports/template_setup.h"
+#include "console/ui/nodes/t_tree_find.h"
 #include "console/ui/reports/rich_text_document.h"
 
 class QButtonGroup;
@@ -32,6 +35,10 @@ class TReportsSetup : public QDialog {
   using SaveFileDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
   // The font dialog: the selection's font -> the chosen one, nothing when cancelled.
   using FontDialog = std::function<std::optional<SelectionFont>(QWidget*, const SelectionFont&)>;
+  // The print dialog and the printing: (document, parent, document title) -> printed.
+  using PrintDialog = std::function<bool(const QTextDocument&, QWidget*, const QString&)>;
+  // The find dialog without its scopes: what it was closed with.
+  using FindDialog = std::function<FindRequest(QWidget*)>;
 
   TReportsSetup(QWidget* parent, archive::ConsoleCore& core);
   ~TReportsSetup() override;
@@ -47,6 +54,9 @@ class TReportsSetup : public QDialog {
   void set_open_file_dialog(SaveFileDialog dialog) { open_dialog_ = std::move(dialog); }
   void set_font_dialog(FontDialog dialog) { font_dialog_ = std::move(dialog); }
   void set_input_box(console::reports::InputBox input) { input_box_ = std::move(input); }
+  void set_print_dialog(PrintDialog dialog) { print_dialog_ = std::move(dialog); }
+  void set_find_dialog(FindDialog dialog) { find_dialog_ = std::move(dialog); }
+  void set_picture_dialog(SaveFileDialog dialog) { picture_dialog_ = std::move(dialog); }
 
   void FormActivate();
   void baseBoxChange();
@@ -57,6 +67,11 @@ class TReportsSetup : public QDialog {
   void SaveClick();
   // Another template; a modified one is offered for saving first, as at the close.
   void OpenClick();
+  void PrintClick();
+  void FindClick();
+  // "Список" and "Отменить список" for the paragraphs of the selection.
+  void BulletsClick(bool on);
+  void PictureClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -68,6 +83,8 @@ class TReportsSetup : public QDialog {
   void ShowStates();
   void InsertText(const std::string& text);
   size_t Caret() const;
+  // The selection's paragraphs in the model: [from, to) of the text.
+  std::pair<size_t, size_t> Selection() const;
 
   archive::ConsoleCore& core_;
   console::reports::TReportsSetup setup_;
@@ -83,6 +100,17 @@ class TReportsSetup : public QDialog {
   SaveFileDialog open_dialog_;
   FontDialog font_dialog_;
   console::reports::InputBox input_box_;
+  PrintDialog print_dialog_;
+  FindDialog find_dialog_;
+  SaveFileDialog picture_dialog_;
+  // The find dialog keeps the texts searched for in this run.
+  TTreeFind* find_ = nullptr;
+  // The line after the last hit, where "Дальше..." goes on.
+  size_t find_next_line_ = 0;
+  // The device table's sections and keys, gathered once per window.
+  bool pick_lists_ready_ = false;
+  std::vector<std::string> device_groups_;
+  std::vector<std::string> device_names_;
 };
 
 // Opens the editor modally on `file` (a file that does not exist offers the sample).
