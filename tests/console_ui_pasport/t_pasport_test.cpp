@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -316,6 +317,44 @@ TEST_F(ReportWindow, FormattingGoesIntoTheSavedReport) {
   EXPECT_TRUE(Contains(Cp1251ToUtf8(saved.PlainText()), "Intel Pentium 4"));
 }
 
+// "Символ" offers the five separators, the blank first; each item gives the .imp rows
+// its separator.
+TEST_F(ReportWindow, SeparatorDialogGivesTheSeparatorOfItsItem) {
+  TSeparatorDialog dialog;
+  EXPECT_EQ(dialog.windowTitle(), Rus("Символ"));
+  ASSERT_EQ(dialog.items()->count(), 5);
+  EXPECT_EQ(dialog.items()->currentRow(), 0);
+  const struct {
+    const char* item;  // UTF-8
+    char separator;
+  } cases[] = {
+      {"_ Пробел", ' '}, {", Запятая", ','}, {"; Точка с запятой", ';'}, {"\\ Слэш ", '\\'}, {"Табуляция", '\t'}};
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(dialog.items()->item(row)->text(), Rus(cases[row].item));
+    dialog.items()->setCurrentRow(row);
+    EXPECT_EQ(dialog.Separator(), cases[row].separator);
+  }
+  dialog.items()->setCurrentRow(0);
+  dialog.show();
+  QApplication::processEvents();
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  EXPECT_TRUE(dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/report_window_separator") +
+                                 (Doubled() ? QStringLiteral("_200.png") : QStringLiteral(".png"))));
+
+  // The separator chosen goes between the list items of the .imp text.
+  const QStringList filters = ReportSaveFilter().split(QStringLiteral(";;"));
+  hooks_.save_dialog = [&](QWidget*, const QString&, const QString&, const QString&, QString* chosen) {
+    *chosen = filters[1];
+    return QString::fromStdString(File("tabbed"));
+  };
+  hooks_.separator_dialog = [](QWidget*) { return std::optional<char>('\t'); };
+  Show(kReportSvod, pc1_);
+  Action("SaveButton")->trigger();
+  EXPECT_EQ(test_support::ReadBytes(File("tabbed.imp")), console::reports::ImpFile(window_->Document(), '\t'));
+  EXPECT_TRUE(Contains(Cp1251ToUtf8(test_support::ReadBytes(File("tabbed.imp"))), "\t\t512 Mb - 2 шт."));
+}
+
 TEST_F(ReportWindow, FindsTheNextLineAndSaysWhenThereIsNone) {
   std::vector<FindRequest> script;
   hooks_.find_dialog = [&script](QWidget*) {
@@ -409,6 +448,11 @@ TEST_F(ReportWindow, ReadOnlyUnlessReportEditingIsAllowed) {
   EXPECT_EQ(edited.ParaFormatAt(edited.Length() - 2).list, ListKind::kBullet);
   Action("NoListButton")->trigger();
   EXPECT_EQ(window.Document().ParaFormatAt(window.Document().Length() - 2).list, ListKind::kNone);
+  // The closing drops the content and what could undo it.
+  window.close();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.RxRichEdit1()->toPlainText().isEmpty());
+  EXPECT_FALSE(window.RxRichEdit1()->document()->isUndoAvailable());
 }
 
 TEST_F(ReportWindow, PrintsTheDocumentButNotTheTree) {
@@ -418,6 +462,10 @@ TEST_F(ReportWindow, PrintsTheDocumentButNotTheTree) {
     return true;
   };
   Show(kReportPassport, pc1_);
+  EXPECT_EQ(Action("popSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(Action("popFind")->shortcut(), QKeySequence(Qt::Key_F7));
+  EXPECT_EQ(Action("popPrint")->text(), Rus("Печать"));
+  EXPECT_EQ(Action("PrintButton")->text(), Rus("Печать..."));
   Action("PrintButton")->trigger();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(Contains(printed[0], "Паспорт компьютера"));
@@ -437,9 +485,11 @@ TEST_F(ReportWindow, CancelStopsALongSummary) {
     size_t total = 0;
     bool button_shown = false;
     walks_.clear();
+    QString caption;
     hooks_.on_progress = [&](size_t, size_t all) {
       total = all;
       if (steps++ == 0) {
+        caption = window_->windowTitle();
         button_shown = window_->cancel_button()->isVisible() && !Action("ExitButton")->isEnabled() &&
                        !Action("SaveButton")->isEnabled();
         QMetaObject::invokeMethod(window_->cancel_button(), "click", Qt::QueuedConnection);
@@ -450,6 +500,7 @@ TEST_F(ReportWindow, CancelStopsALongSummary) {
     window_->show();
     QApplication::processEvents();
     EXPECT_TRUE(button_shown);
+    EXPECT_EQ(caption, kind == kReportSoft ? Rus("Свод по программам - идет сбор данных") : Rus("Отчетные формы"));
     EXPECT_EQ(steps, 1u);
     EXPECT_GT(total, 2u);
     EXPECT_FALSE(Contains(ShownText(), "учтено компьютеров"));
@@ -485,7 +536,8 @@ TEST_F(ReportWindow, ScreenshotsAtTwoHundredPercent) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const test_support::RunResult run = test_support::RunCommand(
       "env QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=" + std::string(LSAN_SUPPRESSIONS) +
-      " '" + self + "' --gtest_filter=ReportWindow.Screenshots 2>&1");
+      " '" + self +
+      "' --gtest_filter=ReportWindow.Screenshots:ReportWindow.SeparatorDialogGivesTheSeparatorOfItsItem 2>&1");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_FALSE(QImage(QStringLiteral(SCREENSHOT_DIR "/report_window_svod_200.png")).isNull());
 }

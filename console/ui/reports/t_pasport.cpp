@@ -42,30 +42,6 @@ using shared::qt::Rus;
 using shared::qt::ToCp1251;
 namespace core_reports = console::reports;
 
-// "Символ": the separator of the text for a spreadsheet import.
-std::optional<char> AskSeparator(QWidget* parent) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("SymbolDialog"));
-  dialog.setWindowTitle(Rus("Символ"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(Rus("Выберите символ-разделитель для\nперечня  конфигурации компьютера :"), &dialog);
-  layout->addWidget(label);
-  auto* items = new QListWidget(&dialog);
-  items->setObjectName(QStringLiteral("SymbolList"));
-  for (const char* item : {"_ Пробел", ", Запятая", "; Точка с запятой", "\\ Слэш ", "Табуляция"}) {
-    items->addItem(Rus(item));
-  }
-  items->setCurrentRow(0);
-  layout->addWidget(items);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(items, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-  layout->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted || items->currentRow() < 0) return std::nullopt;
-  return kImpSeparators[items->currentRow()];
-}
-
 void FillDefaults(PasportHooks& hooks, TPasport* window, TTreeFind* find) {
   if (!hooks.save_dialog) {
     hooks.save_dialog = [](QWidget* owner, const QString& caption, const QString& proposed, const QString& filter,
@@ -86,7 +62,7 @@ void FillDefaults(PasportHooks& hooks, TPasport* window, TTreeFind* find) {
       return SelectionFont{font, current.color};
     };
   }
-  if (!hooks.separator_dialog) hooks.separator_dialog = AskSeparator;
+  if (!hooks.separator_dialog) hooks.separator_dialog = TSeparatorDialog::Ask;
   if (!hooks.find_dialog) hooks.find_dialog = [find](QWidget*) { return find->Ask(); };
   if (!hooks.print_dialog) hooks.print_dialog = PrintWithDialog;
   if (!hooks.input_box) {
@@ -115,6 +91,42 @@ core_reports::RichText ForDisplay(const core_reports::RichText& text) {
 }
 
 }  // namespace
+
+TSeparatorDialog::TSeparatorDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("SymbolDialog"));
+  setWindowTitle(Rus("Символ"));
+  auto* layout = new QVBoxLayout(this);
+  auto* label = new QLabel(Rus("Выберите символ-разделитель для\nперечня  конфигурации компьютера :"), this);
+  label->setObjectName(QStringLiteral("SymbolLabel"));
+  layout->addWidget(label);
+  items_ = new QListWidget(this);
+  items_->setObjectName(QStringLiteral("SymbolList"));
+  for (const char* item : {"_ Пробел", ", Запятая", "; Точка с запятой", "\\ Слэш ", "Табуляция"}) {
+    items_->addItem(Rus(item));
+  }
+  items_->setCurrentRow(0);
+  // Room for the five items and no more.
+  items_->setFixedHeight(items_->sizeHintForRow(0) * items_->count() + 2 * items_->frameWidth() + 4);
+  layout->addWidget(items_);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName(QStringLiteral("SymbolButtons"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(Tr(13, "Отмена"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(items_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  layout->addWidget(buttons);
+}
+
+char TSeparatorDialog::Separator() const {
+  const int row = items_->currentRow();
+  return row >= 0 && row < static_cast<int>(sizeof(kImpSeparators)) ? kImpSeparators[row] : kImpSeparators[0];
+}
+
+std::optional<char> TSeparatorDialog::Ask(QWidget* parent) {
+  TSeparatorDialog dialog(parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Separator();
+}
 
 QString ReportSaveFilter() {
   return Rus("RTF - файл (Word) (*.rtf);;Текст для импорта в Excel (*.imp);;Только текст (*.txt)");

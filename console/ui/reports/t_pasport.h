@@ -20,6 +20,7 @@
 #include "shared/util/clock.h"
 
 class QAction;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -83,6 +84,20 @@ struct PasportHooks {
 
 // The separators of the "Символ" dialog, in the order of its items.
 inline constexpr char kImpSeparators[] = {' ', ',', ';', '\\', '\t'};
+
+// "Символ": the choice of the separator of the text for a spreadsheet import.
+class TSeparatorDialog : public QDialog {
+ public:
+  explicit TSeparatorDialog(QWidget* parent = nullptr);
+  // The separator of the chosen item.
+  char Separator() const;
+  QListWidget* items() const { return items_; }
+  // Shown modally: the separator, nothing when cancelled.
+  static std::optional<char> Ask(QWidget* parent);
+
+ private:
+  QListWidget* items_ = nullptr;
+};
 
 // TPasport: the report window "Отчетные формы".
 class TPasport : public QDialog {
