@@ -438,6 +438,8 @@ TEST_F(ReportWindow, ReadOnlyUnlessReportEditingIsAllowed) {
   // goes into the .imp text as a list.
   core().settings().values().setup.rtf_edit = true;
   TPasport& window = Show(kReportPassport, pc1_);
+  // Unedited, it is the report as built, no-break spaces of the drives' sizes included.
+  EXPECT_NE(window.Document().PlainText().find('\xA0'), std::string::npos);
   QTextCursor end(window.RxRichEdit1()->document());
   end.movePosition(QTextCursor::End);
   end.insertText(Rus("Добавлено вручную"));

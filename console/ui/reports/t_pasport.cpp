@@ -280,14 +280,16 @@ console::reports::BuiltinSources TPasport::Sources() {
 }
 
 void TPasport::Progress(size_t done, size_t total) {
-  progress_->setMaximum(static_cast<int>(std::max<size_t>(total, 1)));
-  progress_->setValue(static_cast<int>(std::min(done, total)));
+  // The bar is drawn anew only when its percentage changes.
+  const int percent = total == 0 ? 100 : static_cast<int>(std::min(done, total) * 100 / total);
+  if (percent != progress_->value()) progress_->setValue(percent);
   if (hooks_.on_progress) hooks_.on_progress(done, total);
   // The stop button and the window's painting get their turn.
   QApplication::processEvents();
 }
 
 void TPasport::SetWalking(bool walking) {
+  progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setVisible(walking);
   cancel_->setVisible(walking);
@@ -357,6 +359,8 @@ void TPasport::BuildReport() {
 void TPasport::ShowText(const console::reports::RichText& text) {
   report_ = text;
   ToTextDocument(ForDisplay(report_), *edit_->document());
+  // Until the administrator edits it, the report is what was built.
+  edit_->document()->setModified(false);
 }
 
 void TPasport::ShowSoft(const console::view::ViewTree& tree) {
@@ -395,7 +399,7 @@ void TPasport::ClearContent() {
 }
 
 console::reports::RichText TPasport::Document() const {
-  if (TreeShown() || !core_.settings().values().setup.rtf_edit) return report_;
+  if (TreeShown() || !core_.settings().values().setup.rtf_edit || !edit_->document()->isModified()) return report_;
   return FromTextDocument(*edit_->document(), report_);
 }
 
@@ -527,8 +531,7 @@ void TPasport::PictureClick() {
     core_.questions().Show(MessageKind::kError, ToSystem(Rus("Не удалось прочитать рисунок ")) + ToCp1251(file));
     return;
   }
-  static int pasted = 0;
-  const QString name = QStringLiteral("pasted:%1").arg(++pasted);
+  const QString name = QStringLiteral("pasted:%1").arg(++pictures_loaded_);
   edit_->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
   QTextCursor cursor = edit_->textCursor();
   cursor.insertImage(name);

@@ -161,6 +161,7 @@ class TPasport : public QDialog {
   int last_hit_ = -1;
   bool building_ = false;
   bool cancel_requested_ = false;
+  int pictures_loaded_ = 0;  // names the pictures loaded into the document
 
   QToolBar* toolbar_ = nullptr;
   QTextEdit* edit_ = nullptr;
