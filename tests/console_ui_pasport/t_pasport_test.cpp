@@ -481,8 +481,18 @@ TEST_F(ReportWindow, PrintsTheDocumentButNotTheTree) {
 
 // The stop button is pressed as the walk begins; the walk sees it at its next node.
 TEST_F(ReportWindow, CancelStopsALongSummary) {
-  for (int kind : {kReportSvod, kReportSvod2, kReportSoft}) {
-    SCOPED_TRACE(kind);
+  struct Case {
+    int kind;
+    const char* stop;  // what is pressed: the stop button, or the window's close (Escape as well)
+  };
+  const Case cases[] = {{kReportSvod, "button"},
+                        {kReportSvod2, "button"},
+                        {kReportSoft, "button"},
+                        {kReportSvod, "close"},
+                        {kReportSoft, "reject"}};
+  for (const Case& c : cases) {
+    const int kind = c.kind;
+    SCOPED_TRACE(std::to_string(kind) + " " + c.stop);
     size_t steps = 0;
     size_t total = 0;
     bool button_shown = false;
@@ -494,7 +504,11 @@ TEST_F(ReportWindow, CancelStopsALongSummary) {
         caption = window_->windowTitle();
         button_shown = window_->cancel_button()->isVisible() && !Action("ExitButton")->isEnabled() &&
                        !Action("SaveButton")->isEnabled();
-        QMetaObject::invokeMethod(window_->cancel_button(), "click", Qt::QueuedConnection);
+        if (std::string(c.stop) == "button") {
+          QMetaObject::invokeMethod(window_->cancel_button(), "click", Qt::QueuedConnection);
+        } else {
+          QMetaObject::invokeMethod(window_.get(), c.stop, Qt::QueuedConnection);
+        }
       }
     };
     window_ = std::make_unique<TPasport>(&run_->window(), core(), clock_, hooks_);
@@ -509,7 +523,10 @@ TEST_F(ReportWindow, CancelStopsALongSummary) {
     EXPECT_FALSE(window_->cancel_button()->isVisible());
     EXPECT_TRUE(Action("ExitButton")->isEnabled());
     EXPECT_EQ(walks_, std::vector<bool>({true, false}));
+    // A close asked for while building stops the report; the window stays to show it.
+    EXPECT_TRUE(window_->isVisible());
     window_->close();
+    EXPECT_FALSE(window_->isVisible());
   }
 }
 
