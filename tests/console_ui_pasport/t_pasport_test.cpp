@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
+#include <set>
 
 #include "console/archive/tree/tree_model.h"
 #include "console/reports/rtf_writer.h"
@@ -238,7 +239,7 @@ TEST_F(ReportWindow, SavesTheThreeTypesAndTheTreeAsText) {
   };
   hooks_.separator_dialog = [](QWidget*) { return std::optional<char>(); };
   Show(kReportSvod, pc1_);
-  Action("popSave")->trigger();
+  Action("popupSave")->trigger();
   EXPECT_FALSE(platform::FileExists(File("none.imp")));
 }
 
@@ -399,17 +400,17 @@ TEST_F(ReportWindow, FindsTheNextLineAndSaysWhenThereIsNone) {
   QTreeWidget* tree = soft.TreeView1();
   script = {FindRequest{kFindFromStart, "PC-01"}, FindRequest{kFindContinue, "PC-01"},
             FindRequest{kFindContinue, "PC-01"}};
-  Action("popFind")->trigger();
+  Action("popupFind")->trigger();
   ASSERT_NE(tree->currentItem(), nullptr);
   QTreeWidgetItem* first = tree->currentItem();
   EXPECT_TRUE(first->text(0).endsWith(QStringLiteral("PC-01")));
   ASSERT_NE(first->parent(), nullptr);
   EXPECT_TRUE(first->parent()->text(0).startsWith(QStringLiteral("Office 97")));
-  Action("popFind")->trigger();
+  Action("popupFind")->trigger();
   ASSERT_NE(tree->currentItem()->parent(), nullptr);
   EXPECT_TRUE(tree->currentItem()->parent()->text(0).startsWith(QStringLiteral("WinRAR")));
   const size_t shown_before = run_->questions().shown().size();
-  Action("popFind")->trigger();
+  Action("popupFind")->trigger();
   ASSERT_EQ(run_->questions().shown().size(), shown_before + 1);
   EXPECT_EQ(Shown().back(), "Контекст не найден");
 }
@@ -417,7 +418,7 @@ TEST_F(ReportWindow, FindsTheNextLineAndSaysWhenThereIsNone) {
 TEST_F(ReportWindow, ReadOnlyUnlessReportEditingIsAllowed) {
   const char* const formatting[] = {"FontButton",       "AlignLeftButton", "AlignCenterButton",
                                     "AlignRightButton", "ListButton",      "NoListButton",
-                                    "LeftMarginButton", "PictureButton",   "popFont"};
+                                    "LeftMarginButton", "PictureButton",   "popupFont"};
   struct Case {
     bool rtf_edit;
     int kind;
@@ -464,16 +465,16 @@ TEST_F(ReportWindow, PrintsTheDocumentButNotTheTree) {
     return true;
   };
   Show(kReportPassport, pc1_);
-  EXPECT_EQ(Action("popSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-  EXPECT_EQ(Action("popFind")->shortcut(), QKeySequence(Qt::Key_F7));
-  EXPECT_EQ(Action("popPrint")->text(), Rus("Печать"));
+  EXPECT_EQ(Action("popupSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(Action("popupFind")->shortcut(), QKeySequence(Qt::Key_F7));
+  EXPECT_EQ(Action("popupPrint")->text(), Rus("Печать"));
   EXPECT_EQ(Action("PrintButton")->text(), Rus("Печать..."));
   Action("PrintButton")->trigger();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(Contains(printed[0], "Паспорт компьютера"));
   window_->close();
   Show(kReportSoft, pc1_);
-  Action("popPrint")->trigger();
+  Action("popupPrint")->trigger();
   EXPECT_EQ(printed.size(), 1u);
   ASSERT_FALSE(Shown().empty());
   EXPECT_EQ(Shown().back(), "Извините, распечатать не могу...");
@@ -579,6 +580,7 @@ class ReportCommands : public ::testing::Test {
     PasportHooks hooks;
     hooks.on_shown = [this](TPasport& window) {
       opened_.push_back(window.request().kind);
+      windows_.insert(&window);
       texts_.push_back(Cp1251ToUtf8(window.TreeShown() ? console::reports::IndentedText(window.soft_tree())
                                                        : window.Document().PlainText()));
       window.close();
@@ -592,6 +594,7 @@ class ReportCommands : public ::testing::Test {
   std::vector<int> opened_;
   std::vector<std::string> texts_;
   std::vector<bool> walks_;
+  std::set<const TPasport*> windows_;
 };
 
 TEST_F(ReportCommands, MenuItemsOpenTheWindowWithTheirReport) {
@@ -626,6 +629,9 @@ TEST_F(ReportCommands, MenuItemsOpenTheWindowWithTheirReport) {
   EXPECT_TRUE(Contains(texts_.back(), "Конец отчета"));
   // The summaries held the main window's tree reactions while they walked.
   EXPECT_FALSE(walks_.empty());
+  // One window shows every report, as its search keeps the texts searched for.
+  EXPECT_EQ(windows_.size(), 1u);
+  EXPECT_EQ((*windows_.begin())->parent(), &run_->window());
 
   // On a node that is not a computer the computer reports are disabled.
   ASSERT_TRUE(run_->window().SelectNode(run_->Find("Бухгалтерия")));

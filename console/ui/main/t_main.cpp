@@ -1009,7 +1009,9 @@ void TMain::ReportClick(int kind) {
   request.kind = kind;
   request.node = SelectedNode();
   request.setup = current_report_setup_;
-  reports::RunReport(this, core_, platform::SystemClock(), request, hooks);
+  if (!report_window_) report_window_ = std::make_unique<reports::TPasport>(this, core_, platform::SystemClock());
+  report_window_->set_hooks(std::move(hooks));
+  reports::RunReport(*report_window_, request);
   ShowNodeInfo(SelectedNode());
   ApplyMenuState(CurrentMenuState());
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,8 @@ class TMain : public QMainWindow {
   bool tree_events_suspended_ = false;
   ExportSaveDialog export_dialog_;
   reports::PasportHooks report_hooks_;
+  // Made at the first report and kept for the others.
+  std::unique_ptr<reports::TPasport> report_window_;
   // The template of the user report being run.
   const console::reports::TReportsSetup* current_report_setup_ = nullptr;
   std::string saved_label_;  // SaveAll's text for the label, until the label is shown anew

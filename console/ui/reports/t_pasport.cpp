@@ -212,10 +212,10 @@ TPasport::TPasport(QWidget* parent, archive::ConsoleCore& core, const shared::Cl
     addAction(action);
     return action;
   };
-  pop("popPrint", "Печать", {}, [this] { PrintClick(); });
-  pop("popSave", "Сохранить ...", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveClick(); });
-  pop("popFind", "Найти ...", QKeySequence(Qt::Key_F7), [this] { FindClick(); });
-  QAction* font = pop("popFont", "Параметры выделенного текста", {}, [this] { FontClick(); });
+  pop("popupPrint", "Печать", {}, [this] { PrintClick(); });
+  pop("popupSave", "Сохранить ...", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveClick(); });
+  pop("popupFind", "Найти ...", QKeySequence(Qt::Key_F7), [this] { FindClick(); });
+  QAction* font = pop("popupFont", "Параметры выделенного текста", {}, [this] { FontClick(); });
   formatting_.push_back(font);
   const auto show_popup = [this](QWidget* on, const QPoint& at) { popup_->popup(on->mapToGlobal(at)); };
   connect(edit_, &QWidget::customContextMenuRequested, this,
@@ -555,6 +555,16 @@ void TPasport::done(int result) {
   }
   ClearContent();
   QDialog::done(result);
+}
+
+void TPasport::set_hooks(PasportHooks hooks) {
+  hooks_ = std::move(hooks);
+  FillDefaults(hooks_, this, find_);
+}
+
+void RunReport(TPasport& window, const ReportRequest& request) {
+  window.set_request(request);
+  window.exec();
 }
 
 void RunReport(QWidget* parent, archive::ConsoleCore& core, const shared::Clock& clock, const ReportRequest& request,

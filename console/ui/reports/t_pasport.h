@@ -108,6 +108,8 @@ class TPasport : public QDialog {
   ~TPasport() override;
 
   void set_request(const ReportRequest& request) { request_ = request; }
+  // Unset boxes keep their own.
+  void set_hooks(PasportHooks hooks);
   const ReportRequest& request() const { return request_; }
 
   // The activation: builds the report of the request's kind and shows it.
@@ -174,7 +176,10 @@ class TPasport : public QDialog {
   std::vector<QAction*> formatting_;
 };
 
-// Opens the window modally with the report of `request`.
+// Shows `window` modally with the report of `request`; the window stays for the next
+// report (its search keeps the texts searched for).
+void RunReport(TPasport& window, const ReportRequest& request);
+// Opens a window of its own modally with the report of `request`.
 void RunReport(QWidget* parent, archive::ConsoleCore& core, const shared::Clock& clock, const ReportRequest& request,
                const PasportHooks& hooks = {});
 
