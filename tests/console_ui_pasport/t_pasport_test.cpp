@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
@@ -625,6 +626,15 @@ TEST_F(ReportCommands, MenuItemsOpenTheWindowWithTheirReport) {
     EXPECT_TRUE(Contains(texts_[0], c.text)) << texts_[0];
   }
   EXPECT_EQ(run_->Child<QAction>("actUserReport0")->text(), Rus("Мой отчет"));
+  // The menu with the administrator's report at its end.
+  QMenu* menu = run_->Child<QMenu>("menuReports");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().back(), run_->Child<QAction>("actUserReport0"));
+  menu->popup(run_->window().mapToGlobal(QPoint(0, 0)));
+  QApplication::processEvents();
+  QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+  EXPECT_TRUE(menu->grab().save(QStringLiteral(SCREENSHOT_DIR "/main_window_reports_menu.png")));
+  menu->hide();
   EXPECT_TRUE(Contains(texts_.back(), "Отчет по компьютеру"));
   EXPECT_TRUE(Contains(texts_.back(), "Конец отчета"));
   // The summaries held the main window's tree reactions while they walked.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
@@ -233,7 +234,8 @@ bool TPasport::TreeShown() const { return !tree_->isHidden(); }
 
 void TPasport::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FormActivate();
+  // Built once per showing: a window restored from the task bar keeps its report.
+  if (!event->spontaneous()) FormActivate();
 }
 
 void TPasport::FormActivate() {
