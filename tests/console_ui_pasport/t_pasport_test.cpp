@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -586,7 +587,16 @@ class ReportCommands : public ::testing::Test {
                                                        : window.Document().PlainText()));
       window.close();
     };
-    hooks.suspend_tree_events = [this](bool walking) { walks_.push_back(walking); };
+    // While a summary walks, a selection in the main window's tree is not followed.
+    hooks.suspend_tree_events = [this](bool walking) {
+      walks_.push_back(walking);
+      if (!walking) return;
+      auto* path = run_->Child<QLabel>("pathLabel");
+      const QString before = path->text();
+      run_->window().SelectNode(run_->Find("Бухгалтерия"));
+      followed_during_walk_ = followed_during_walk_ || path->text() != before;
+      run_->window().SelectNode(run_->Computer(ui_test::kOffice[0].mac));
+    };
     run_->window().set_report_hooks(hooks);
   }
 
@@ -596,6 +606,7 @@ class ReportCommands : public ::testing::Test {
   std::vector<std::string> texts_;
   std::vector<bool> walks_;
   std::set<const TPasport*> windows_;
+  bool followed_during_walk_ = false;
 };
 
 TEST_F(ReportCommands, MenuItemsOpenTheWindowWithTheirReport) {
@@ -639,6 +650,7 @@ TEST_F(ReportCommands, MenuItemsOpenTheWindowWithTheirReport) {
   EXPECT_TRUE(Contains(texts_.back(), "Конец отчета"));
   // The summaries held the main window's tree reactions while they walked.
   EXPECT_FALSE(walks_.empty());
+  EXPECT_FALSE(followed_during_walk_);
   // One window shows every report, as its search keeps the texts searched for.
   EXPECT_EQ(windows_.size(), 1u);
   EXPECT_EQ((*windows_.begin())->parent(), &run_->window());
