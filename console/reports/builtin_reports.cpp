@@ -576,4 +576,58 @@ std::string IndentedText(const view::ViewTree& tree) {
   return out;
 }
 
+std::vector<int> TreePreOrder(const view::ViewTree& tree) {
+  std::vector<std::vector<int>> children(static_cast<size_t>(tree.size()) + 1);
+  for (int i = 0; i < tree.size(); ++i) children[static_cast<size_t>(tree[i].parent + 1)].push_back(i);
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(tree.size()));
+  std::vector<int> stack(children[0].rbegin(), children[0].rend());
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    order.push_back(at);
+    const std::vector<int>& below = children[static_cast<size_t>(at + 1)];
+    stack.insert(stack.end(), below.rbegin(), below.rend());
+  }
+  return order;
+}
+
+std::optional<int> FindInTree(const view::ViewTree& tree, std::string_view wanted, int after) {
+  const std::vector<int> order = TreePreOrder(tree);
+  auto it = order.begin();
+  if (after >= 0) {
+    it = std::find(order.begin(), order.end(), after);
+    if (it != order.end()) ++it;
+  }
+  for (; it != order.end(); ++it) {
+    if (tree[*it].text.find(wanted) != std::string::npos) return *it;
+  }
+  return std::nullopt;
+}
+
+SaveTarget ReportSaveTarget(const std::string& name, SaveType chosen, bool tree) {
+  static constexpr std::pair<std::string_view, SaveType> kTypes[] = {
+      {"RTF", SaveType::kRtf}, {"IMP", SaveType::kImp}, {"TXT", SaveType::kText}};
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot + 1 < name.size();
+  std::optional<SaveType> named;
+  if (has_extension) {
+    const std::string extension = shared::text::UpperCaseLatin(name.substr(dot + 1));
+    for (const auto& [text, type] : kTypes) {
+      if (extension == text) named = type;
+    }
+  }
+  if (tree) {
+    if (named == SaveType::kText) return {name, SaveType::kText};
+    if (named) return {name.substr(0, dot) + ".txt", SaveType::kText};
+    return {name + ".txt", SaveType::kText};
+  }
+  if (named) return {name, *named};
+  if (has_extension) return {name, chosen};
+  const char* const extensions[] = {".rtf", ".imp", ".txt"};
+  return {name + extensions[static_cast<size_t>(chosen)], chosen};
+}
+
 }  // namespace console::reports

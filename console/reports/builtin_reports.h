@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/archive/additional_data.h"
@@ -73,5 +75,23 @@ SoftReport MakeSoft(const BuiltinSources& sources);
 
 // The tree saved as text: one item per line, one tab per level, CR LF.
 std::string IndentedText(const view::ViewTree& tree);
+
+// The items of the tree in pre-order (the order they are shown in).
+std::vector<int> TreePreOrder(const view::ViewTree& tree);
+// The report window's search in the tree: the first item in pre-order after the item
+// `after` (-1: from the first) whose text holds `wanted` (case-sensitive).
+std::optional<int> FindInTree(const view::ViewTree& tree, std::string_view wanted, int after);
+
+// The types of a saved report, in the order of the save dialog's filter.
+enum class SaveType { kRtf, kImp, kText };
+struct SaveTarget {
+  std::string file;
+  SaveType type = SaveType::kRtf;
+};
+// Where and how a report is saved. A name without an extension gets that of the chosen
+// type; a name ending in ".rtf", ".imp" or ".txt" (any case) is saved in that type; any
+// other extension stays and the chosen type is written. The tree is always text under
+// ".txt": a name ending in ".rtf" or ".imp" has that replaced, another gets ".txt" added.
+SaveTarget ReportSaveTarget(const std::string& name, SaveType chosen, bool tree);
 
 }  // namespace console::reports

@@ -262,3 +262,67 @@ TEST(BuiltinReports, PassportParagraphsTellTitleHeadingsAndItems) {
 
 }  // namespace
 }  // namespace console::reports
+
+namespace console::reports {
+namespace {
+
+// The name entered in the report window's save dialog and the type chosen there.
+TEST(ReportSaveTarget, ExtensionOnlyWhenTheNameHasNone) {
+  struct Case {
+    const char* name;
+    SaveType chosen;
+    bool tree;
+    const char* file;
+    SaveType type;
+  };
+  const Case cases[] = {
+      {"pasport", SaveType::kRtf, false, "pasport.rtf", SaveType::kRtf},
+      {"pasport", SaveType::kImp, false, "pasport.imp", SaveType::kImp},
+      {"pasport", SaveType::kText, false, "pasport.txt", SaveType::kText},
+      {"/tmp/report.rtf", SaveType::kRtf, false, "/tmp/report.rtf", SaveType::kRtf},
+      {"/tmp/report.TXT", SaveType::kRtf, false, "/tmp/report.TXT", SaveType::kText},
+      {"/tmp/report.imp", SaveType::kText, false, "/tmp/report.imp", SaveType::kImp},
+      {"/tmp/report.v2", SaveType::kRtf, false, "/tmp/report.v2", SaveType::kRtf},
+      {"/tmp/dir.d/report", SaveType::kImp, false, "/tmp/dir.d/report.imp", SaveType::kImp},
+      {"report.", SaveType::kRtf, false, "report..rtf", SaveType::kRtf},
+      {"soft", SaveType::kRtf, true, "soft.txt", SaveType::kText},
+      {"soft.rtf", SaveType::kRtf, true, "soft.txt", SaveType::kText},
+      {"soft.imp", SaveType::kImp, true, "soft.txt", SaveType::kText},
+      {"soft.txt", SaveType::kRtf, true, "soft.txt", SaveType::kText},
+      {"soft.v2", SaveType::kRtf, true, "soft.v2.txt", SaveType::kText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SaveTarget target = ReportSaveTarget(c.name, c.chosen, c.tree);
+    EXPECT_EQ(target.file, c.file);
+    EXPECT_EQ(target.type, c.type);
+  }
+}
+
+// The search of the window's tree goes in the shown order, from the item after the
+// selected one, and is case-sensitive.
+TEST(FindInTree, NextItemInShownOrder) {
+  view::ViewTree tree;
+  const int office = tree.Add(-1, "Office [2]", 2);
+  const int rar = tree.Add(-1, "WinRAR [1]", 2);
+  const int office_pc1 = tree.Add(office, "\\\\IT\\PC1", 4);
+  const int rar_pc1 = tree.Add(rar, "\\\\IT\\PC1", 4);
+  const int office_pc2 = tree.Add(office, "\\\\IT\\PC2", 4);
+  EXPECT_EQ(TreePreOrder(tree), (std::vector<int>{office, office_pc1, office_pc2, rar, rar_pc1}));
+  struct Case {
+    const char* wanted;
+    int after;
+    std::optional<int> found;
+  };
+  const Case cases[] = {
+      {"PC1", -1, office_pc1}, {"PC1", office_pc1, rar_pc1}, {"PC1", rar_pc1, std::nullopt},
+      {"PC", office_pc1, office_pc2}, {"pc1", -1, std::nullopt},   {"WinRAR", office_pc2, rar},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.wanted) + " after " + std::to_string(c.after));
+    EXPECT_EQ(FindInTree(tree, c.wanted, c.after), c.found);
+  }
+}
+
+}  // namespace
+}  // namespace console::reports

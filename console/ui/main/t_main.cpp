@@ -165,8 +165,7 @@ const std::pair<const char*, MenuItem> kItemOfAction[] = {
 // Commands whose windows are not part of the console yet: their items stay disabled.
 const std::vector<MenuItem> kWithoutWindow = {
     MenuItem::kSettings,
-    MenuItem::kPassport, MenuItem::kAccountCard,
-    MenuItem::kMoveRequest,    MenuItem::kRevision, MenuItem::kSummaries,    MenuItem::kJournals,
+    MenuItem::kMoveRequest,    MenuItem::kRevision,    MenuItem::kJournals,
     MenuItem::kInventoryStatement, MenuItem::kAbout,
 };
 
@@ -389,16 +388,23 @@ void TMain::BuildMenus() {
   QMenu* reports = bar->addMenu(Rus("&Отчеты"));
   reports->setObjectName(QStringLiteral("menuReports"));
   connect(reports, &QMenu::aboutToShow, this, &TMain::AllMenuSetup);
-  MakeAction(reports, "actPassport", "Паспорт компьютера", {});
-  MakeAction(reports, "actCard", "Учетная карточка", {});
+  connect(MakeAction(reports, "actPassport", "Паспорт компьютера", {}), &QAction::triggered, this,
+          [this] { ReportClick(console::ui::reports::kReportPassport); });
+  connect(MakeAction(reports, "actCard", "Учетная карточка", {}), &QAction::triggered, this,
+          [this] { ReportClick(console::ui::reports::kReportCard); });
   MakeAction(reports, "actMoveRequest", "Требование на перемещение", {});
   MakeAction(reports, "actRevision", "Ревизия ", {});
   QMenu* summaries = reports->addMenu(Rus("Своды ..."));
   summaries->setObjectName(QStringLiteral("menuSummaries"));
   actions_["menuSummaries"] = summaries->menuAction();
-  MakeAction(summaries, "actSummaryFirm", "Свод по предприятию", {});
-  MakeAction(summaries, "actSummaryOwners", "Свод по владельцам", {});
-  MakeAction(summaries, "actSummaryPrograms", "Свод по программам", {});
+  const std::pair<const char*, int> summary_kinds[] = {
+      {"actSummaryFirm", console::ui::reports::kReportSvod}, {"actSummaryOwners", console::ui::reports::kReportSvod2},
+      {"actSummaryPrograms", console::ui::reports::kReportSoft}};
+  const char* const summary_captions[] = {"Свод по предприятию", "Свод по владельцам", "Свод по программам"};
+  for (size_t i = 0; i < 3; ++i) {
+    connect(MakeAction(summaries, summary_kinds[i].first, summary_captions[i], {}), &QAction::triggered, this,
+            [this, kind = summary_kinds[i].second] { ReportClick(kind); });
+  }
   QMenu* journals = reports->addMenu(Rus("Журналы ..."));
   journals->setObjectName(QStringLiteral("menuJournals"));
   actions_["menuJournals"] = journals->menuAction();
@@ -424,6 +430,17 @@ void TMain::BuildMenus() {
     connect(action, &QAction::triggered, this, [this, kind = entry.kind] {
       if (Usable()) right_pane_->ForAdmins(kind);
     });
+  }
+  // The administrator's own reports, as [Reports] stood at the start: an item whose
+  // entry is gone since says so when chosen.
+  const std::vector<std::string> user_reports =
+      console::archive::UserReportCaptions(core_.settings().values().reports);
+  if (!user_reports.empty()) reports->addSeparator();
+  for (size_t k = 0; k < user_reports.size(); ++k) {
+    auto* action = new QAction(FromCp1251(user_reports[k]), this);
+    action->setObjectName(QStringLiteral("actUserReport%1").arg(k));
+    connect(action, &QAction::triggered, this, [this, caption = user_reports[k]] { UserReportClick(caption); });
+    reports->addAction(action);
   }
 
   QMenu* help = bar->addMenu(QStringLiteral("&?"));
@@ -976,6 +993,51 @@ void TMain::WriteNumbersClick() {
                    [this](bool suspended) { tree_events_suspended_ = suspended; });
   ShowNodeInfo(SelectedNode());
   ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::ReportClick(int kind) {
+  if (!Usable()) return;
+  // The reports read the additional data: what the tab holds unwritten goes first.
+  additional_->AddWriteClick(true);
+  reports::PasportHooks hooks = report_hooks_;
+  // The summaries walk the tree: the window does not follow its selections meanwhile.
+  hooks.suspend_tree_events = [this, told = report_hooks_.suspend_tree_events](bool walking) {
+    tree_events_suspended_ = walking;
+    if (told) told(walking);
+  };
+  reports::ReportRequest request;
+  request.kind = kind;
+  request.node = SelectedNode();
+  request.setup = current_report_setup_;
+  if (!report_window_) report_window_ = std::make_unique<reports::TPasport>(this, core_, platform::SystemClock());
+  report_window_->set_hooks(std::move(hooks));
+  reports::RunReport(*report_window_, request);
+  ShowNodeInfo(SelectedNode());
+  ApplyMenuState(CurrentMenuState());
+}
+
+void TMain::UserReportClick(const std::string& caption) {
+  if (!Usable()) return;
+  const console::archive::ReportCommand command =
+      console::archive::UserReportCommand(caption, core_.settings().values().reports);
+  if (!command.kind) {
+    core_.questions().Show(MessageKind::kInformation, command.message);
+    return;
+  }
+  // A template named without a folder lies beside the program.
+  std::string file = command.template_file;
+  if (!file.empty() && file.front() != '/' && file.front() != '\\' && file.find(':') == std::string::npos) {
+    file = core_.program_folder() + file;
+  }
+  console::reports::TReportsSetup setup;
+  if (const shared::Status loaded = setup.LoadReportsFromFile(file, core_.questions()); !loaded) {
+    core_.questions().Show(MessageKind::kError, loaded.error().Text());
+    return;
+  }
+  current_report_setup_ = &setup;
+  ReportClick(*command.kind);
+  current_report_setup_ = nullptr;
+  setup.Clear();
 }
 
 void TMain::AddBookmarkClick() {

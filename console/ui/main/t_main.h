@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "console/ui/main/node_dialogs.h"
 #include "console/ui/data/t_additional_tab.h"
 #include "console/ui/main/tree_item_model.h"
+#include "console/ui/reports/t_pasport.h"
 #include "console/ui/tools/t_inv_vedom.h"
 #include "console/ui/view/right_pane.h"
 
@@ -90,6 +92,11 @@ class TMain : public QMainWindow {
   void WriteNumbersClick();
   // Where the synchronisation's export list goes; a file dialog when not set.
   void set_export_dialog(ExportSaveDialog dialog) { export_dialog_ = std::move(dialog); }
+  // "&Отчеты": the report window with a report kind; a user report by its item's caption.
+  void ReportClick(int kind);
+  void UserReportClick(const std::string& caption);
+  // The boxes the report window waits on; tests replace them.
+  void set_report_hooks(reports::PasportHooks hooks) { report_hooks_ = std::move(hooks); }
   // The bookmarks.
   void AddBookmarkClick();
   void DelBookmarkClick();
@@ -181,6 +188,11 @@ class TMain : public QMainWindow {
   // A run that walks the tree itself holds the window's reactions to its events.
   bool tree_events_suspended_ = false;
   ExportSaveDialog export_dialog_;
+  reports::PasportHooks report_hooks_;
+  // Made at the first report and kept for the others.
+  std::unique_ptr<reports::TPasport> report_window_;
+  // The template of the user report being run.
+  const console::reports::TReportsSetup* current_report_setup_ = nullptr;
   std::string saved_label_;  // SaveAll's text for the label, until the label is shown anew
 };
 
