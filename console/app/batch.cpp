@@ -569,7 +569,7 @@ int RunReport(const Parsed& parsed, archive::ConsoleCore& core, const shared::Cl
     // The window shows this one as a tree, and a tree is saved as indented text.
     content = reports::IndentedText(reports::MakeSoft(sources).tree);
   } else {
-    reports::TReportsSetup setup;
+    reports::TReportsSetup setup(model.extra_kind_names());
     // A missing template is an error here; the window would offer the sample instead.
     const bool exists = platform::FileExists(*parsed.template_file);
     const shared::Status loaded =

@@ -526,6 +526,40 @@ TEST(RunBatch, ReportWritesTheChosenFormatUnderTheNameGiven) {
   EXPECT_FALSE(platform::FileExists(p + "soft.rtf"));
 }
 
+// The type line of a template names the extra kinds by their place after the built-in ones.
+TEST(RunBatch, UserReportIncludesNodesOfAnExtraKindTheTemplateNames) {
+  BatchFolder folder("ADMIN=0\r\n[Add_Icons]\r\nCount=1\r\n1Name=" + Ru("Сейф"));
+  folder.Write("safe.ico", "icon");
+  folder.Write("ordla.ini", *platform::ReadWholeFile(folder.program + "ordla.ini") + "1Path=" + folder.program +
+                                "safe.ico\r\n");
+  // The first run makes the archive's tree files; the test then puts its own tree in.
+  ASSERT_EQ(folder.Run({"update", "--no-workdir", UpdateFolder(folder)}), kBatchSuccess) << folder.err.str();
+  {
+    NoSleep sleeper;
+    test_support::FakeQuestions questions(true);
+    archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
+    ASSERT_TRUE(core.StartUp().go_on);
+    ASSERT_TRUE(core.FirstActivation().go_on);
+    auto& model = core.model();
+    model.Clear();
+    const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Касса"), archive::tree::kKindDepartment);
+    model.AddChild(dept, Ru("Сейф №7"), 14);
+    model.AddChild(dept, Ru("Принтер"), 6);
+    core.state().tree_changed = true;
+    const archive::CoreOutcome closed = core.Close();
+    ASSERT_FALSE(closed.failed) << (closed.messages.empty() ? "" : Cp1251ToUtf8(closed.messages.front()));
+  }
+  const std::string p = folder.program;
+  folder.Write("safe.rtf",
+               "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Head\\par "
+               "<DETAIL_START><A><13> Do not Delete\\par [GET|DevNumber]:[GET|DevTyp]\\par <DETAIL_END>\\par}");
+  ASSERT_EQ(folder.Run({"report", "user", "--template", p + "safe.rtf", "--out", p + "safe.txt"}), kBatchSuccess)
+      << folder.err.str();
+  const auto written = platform::ReadWholeFile(p + "safe.txt");
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(*written, "Head\r\n7:" + Ru("Сейф") + "\r\n") << Cp1251ToUtf8(*written);
+}
+
 TEST(RunBatch, ReportCardShowsTheComputersOwnAdditionalDataLongerThanOneCharacter) {
   BatchFolder folder;
   SaveLoadedComputer(folder);

@@ -119,6 +119,7 @@ class TreeModel {
   std::string KindName(int kind) const;
   // The highest image index: the built-in kinds and the extra kinds.
   int HighestKind() const { return kBuiltInKinds + static_cast<int>(extra_kind_names_.size()); }
+  const std::vector<std::string>& extra_kind_names() const { return extra_kind_names_; }
 
   // A new identifier for the node: "ddmmyyhhnnss" from the clock turned into 12
   // characters, different from every UNO in the tree.

@@ -1029,7 +1029,7 @@ void TMain::UserReportClick(const std::string& caption) {
   if (!file.empty() && file.front() != '/' && file.front() != '\\' && file.find(':') == std::string::npos) {
     file = core_.program_folder() + file;
   }
-  console::reports::TReportsSetup setup;
+  console::reports::TReportsSetup setup(core_.model().extra_kind_names());
   if (const shared::Status loaded = setup.LoadReportsFromFile(file, core_.questions()); !loaded) {
     core_.questions().Show(MessageKind::kError, loaded.error().Text());
     return;

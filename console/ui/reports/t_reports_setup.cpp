@@ -39,13 +39,6 @@ namespace core_reports = console::reports;
 QString TemplateFilter() { return Rus("Шаблоны отчетов *.RTF (*.rtf);;Все файлы *.* (*.*)"); }
 QString PictureFilter() { return Rus("Рисунки (*.gif *.bmp *.ico *.emf *.wmf);;Все файлы *.* (*.*)"); }
 
-// The names of the tree's extra kinds, 14 and up, for the type list.
-std::vector<std::string> ExtraKindNames(const archive::tree::TreeModel& model) {
-  std::vector<std::string> names;
-  for (int kind = util::kBuiltInKinds + 1; kind <= model.HighestKind(); ++kind) names.push_back(model.KindName(kind));
-  return names;
-}
-
 QToolBar* GetToolbar(QWidget* parent, const QString& name, const QString& title,
                      const std::vector<core_reports::GetButton>& buttons, TReportsSetup* window) {
   auto* bar = new QToolBar(title, parent);
@@ -67,7 +60,7 @@ QToolBar* GetToolbar(QWidget* parent, const QString& name, const QString& title,
 }  // namespace
 
 TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core)
-    : QDialog(parent), core_(core), setup_(ExtraKindNames(core.model())) {
+    : QDialog(parent), core_(core), setup_(core.model().extra_kind_names()) {
   setObjectName(QStringLiteral("TReportsSetup"));
   setWindowTitle(Rus("Настройка отчетов"));
   save_dialog_ = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
@@ -137,7 +130,7 @@ TReportsSetup::TReportsSetup(QWidget* parent, archive::ConsoleCore& core)
   panel->addWidget(types_label);
   types_ = new QListWidget(this);
   types_->setObjectName(QStringLiteral("StructItems"));
-  const std::vector<util::NodeType> kinds = util::NodeTypeList(ExtraKindNames(core_.model()));
+  const std::vector<util::NodeType> kinds = util::NodeTypeList(core_.model().extra_kind_names());
   for (size_t row = 0; row < setup_.type_captions().size(); ++row) {
     const int kind = row < kinds.size() ? kinds[row].kind : util::kFallbackKind;
     types_->addItem(new QListWidgetItem(NodeIcon(kind), FromCp1251(setup_.type_captions()[row])));
