@@ -186,7 +186,7 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
                                     std::string_view default_value) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
   const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
-  return line ? ValueOf(*line) : std::string(default_value.substr(0, kMaxValueLength));
+  return line ? ValueOf(*line) : std::string(ProfileDefault(default_value));
 }
 
 int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int default_value) const {
@@ -212,7 +212,8 @@ bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string clean_section = text::OneLine(Trim(section));
   const std::string clean_key = text::OneLine(Trim(key));
-  const std::string clean_value = text::OneLine(value);
+  // Blanks around a value are no part of it on reading, so they are not written either.
+  const std::string clean_value(Trim(text::OneLine(value)));
   const std::string folded_key = text::FoldCase(clean_key);
 
   Section* found = FindSection(text::FoldCase(clean_section));
@@ -228,17 +229,21 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   const size_t at = FindLineIndex(*found, folded_key);
   if (at != std::string::npos) {
     const auto it = lines.begin() + static_cast<std::ptrdiff_t>(at);
+    const size_t eq = it->text.find('=');
+    // The stored value as it stands (quotes included): a line that already holds it is
+    // left as it was written, blanks and all.
+    if (Trim(std::string_view(it->text).substr(eq + 1)) == clean_value) return;
     // The key keeps the spelling it has in the file.
-    const std::string_view old_key = Trim(std::string_view(it->text).substr(0, it->text.find('=')));
-    std::string text = std::string(old_key) + "=" + clean_value;
-    if (text != it->text) {
-      it->text = std::move(text);
-      dirty_ = true;
-    }
+    it->text = std::string(Trim(std::string_view(it->text).substr(0, eq))) + "=" + clean_value;
+    dirty_ = true;
     return;
   }
   auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
-  Line line{clean_key + "=" + clean_value, folded_key, true};
+  // A key holding "=" is, in the file, the text before its first "="; the line is
+  // known by that key at once, as it will be once the file is read again.
+  const size_t key_end = clean_key.find('=');
+  Line line{clean_key + "=" + clean_value,
+            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true};
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "shared/ini/profile_file.h"
+
 namespace shared::ini {
 
 inline bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
@@ -14,6 +16,13 @@ inline std::string_view TrimProfileBlanks(std::string_view s) {
   while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// A default comes back without its trailing spaces, as the profile functions return it,
+// and cut to the read limit.
+inline std::string_view ProfileDefault(std::string_view default_value) {
+  while (!default_value.empty() && default_value.back() == ' ') default_value.remove_suffix(1);
+  return default_value.substr(0, kMaxValueLength);
 }
 
 // The line of `text` that starts at `pos`, without its end (CR LF, CR or LF); `pos`

@@ -161,7 +161,7 @@ std::string_view ProfileView::ReadString(std::string_view section, std::string_v
       if (entry.first && entry.hash == hash && EqualFolded(View(entry.key), key, fold)) return View(entry.value);
     }
   }
-  return default_value.substr(0, kMaxValueLength);
+  return ProfileDefault(default_value);
 }
 
 size_t ProfileView::KeyListingBytes(std::string_view section) const {

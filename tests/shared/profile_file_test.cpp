@@ -57,6 +57,22 @@ TEST(ProfileFile, ReadsWithProfileRules) {
   }
 }
 
+TEST(ProfileFile, DefaultComesBackWithoutTrailingSpaces) {
+  const ProfileFile file = ProfileFile::FromText("[S]\r\nk=v\r\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"def  ", "def"},
+      {"  padded  ", "  padded"},  // leading blanks stay
+      {"tab\t", "tab\t"},          // only spaces go
+      {"   ", ""},
+      {std::string(1500, 'd') + "  ", std::string(1023, 'd')},
+  };
+  for (const auto& [default_value, expected] : cases) {
+    SCOPED_TRACE(default_value);
+    EXPECT_EQ(file.ReadString("S", "missing", default_value), expected);
+    EXPECT_EQ(file.ReadString("T", "k", default_value), expected);
+  }
+}
+
 TEST(ProfileFile, ReadsIntegersInDecimalAndHex) {
   const ProfileFile file = ProfileFile::FromText("[S]\r\na=12\r\nb=0x1F\r\nc=-3\r\nd=1F\r\ne=\r\nf=12abc\r\n");
   EXPECT_EQ(file.ReadInteger("S", "a", 7), 12);
@@ -77,6 +93,51 @@ TEST(ProfileFile, WritesInPlaceAndLeavesEveryOtherByte) {
   file.WriteString("Computer", "CPU", "new");
   EXPECT_EQ(file.Text(),
             "; kept comment\r\n[Info]\r\nRecord_Date=1.03.2004\r\nkept as is  =  x \r\n\r\n[Computer]\r\nCPU=new\r\n");
+}
+
+// What a write leaves must read the same at once and after the file is read again,
+// and a write that changes no value must leave the line (and the file) as it stands.
+TEST(ProfileFile, WritesLeaveWhatAReloadReads) {
+  struct Read {
+    std::string key;
+    std::string expected;  // of [S] key, default "-"
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> writes;  // [S] key = value
+    std::string text;
+    bool dirty;
+    std::vector<Read> reads;
+  };
+  const std::vector<Case> cases = {
+      {"the stored value leaves a hand-formatted line as it stands", "[S]\r\nk = v \r\nq  =\t'x'\r\n",
+       {{"k", "v"}, {"Q", "'x'"}, {"k", " v "}}, "[S]\r\nk = v \r\nq  =\t'x'\r\n", false, {{"k", "v"}, {"q", "x"}}},
+      {"a value that differs from the stored text rewrites the line", "[S]\r\nq = 'x'\r\n", {{"q", "x"}},
+       "[S]\r\nq=x\r\n", true, {{"q", "x"}}},
+      {"blanks around a written value are not written", "[S]\r\n", {{"k", "  v  "}, {"t", "\t v w \t"}, {"e", "  "}},
+       "[S]\r\nk=v\r\nt=v w\r\ne=\r\n", true, {{"k", "v"}, {"t", "v w"}, {"e", ""}}},
+      {"a key holding = is the text before it", "[S]\r\n", {{"a=b", "c"}}, "[S]\r\na=b=c\r\n", true,
+       {{"a", "b=c"}, {"a=b", "-"}}},
+      {"a key holding = behind the same key", "[S]\r\na=old\r\n", {{"a=b", "c"}, {"a=b", "d"}},
+       "[S]\r\na=old\r\na=b=c\r\na=b=d\r\n", true, {{"a", "old"}, {"a=b", "-"}}},
+      {"a key holding = is found by its part before it", "[S]\r\n", {{"a=b", "c"}, {"A", "new"}},
+       "[S]\r\na=new\r\n", true, {{"a", "new"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileFile file = ProfileFile::FromText(c.file);
+    for (const auto& [key, value] : c.writes) file.WriteString("S", key, value);
+    EXPECT_EQ(file.Text(), c.text);
+    EXPECT_EQ(file.dirty(), c.dirty);
+    const ProfileFile reloaded = ProfileFile::FromText(file.Text());
+    for (const Read& read : c.reads) {
+      EXPECT_EQ(file.ReadString("S", read.key, "-"), read.expected) << read.key;
+      EXPECT_EQ(reloaded.ReadString("S", read.key, "-"), read.expected) << read.key;
+    }
+    EXPECT_EQ(file.ReadKeys("S"), reloaded.ReadKeys("S"));
+    EXPECT_EQ(file.ReadEntries("S"), reloaded.ReadEntries("S"));
+  }
 }
 
 TEST(ProfileFile, AppendsNewKeyAtEndOfSectionAndNewSectionAtEnd) {

@@ -66,6 +66,7 @@ void ExpectSameReading(const std::string& text) {
     for (const std::string& key : probes) {
       EXPECT_EQ(view.ReadString(section, key, "(default)"), file.ReadString(section, key, "(default)")) << key;
       EXPECT_EQ(view.ReadString(" " + section + " ", key, "-"), file.ReadString(" " + section + " ", key, "-"));
+      EXPECT_EQ(view.ReadString(section, key, " default  "), file.ReadString(section, key, " default  "));
     }
   }
   const std::string reference = ReferenceSignature(file);
