@@ -1,0 +1,449 @@
+// The INI layer against the Windows profile functions: every sequence of operations of
+// the table runs once through ProfileFile and once through GetPrivateProfileStringA,
+// WritePrivateProfileStringA and GetPrivateProfileSectionNamesA, each on its own copy
+// of the same file, and what they read and the bytes they leave must agree. A case
+// where the two part on purpose says why, and the test checks that they still part
+// there (so that the mark cannot outlive the difference) and that, for lines kept as
+// they stand, both files still mean the same to the profile functions.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shared/ini/profile_file.h"
+#include "shared/text/codepage.h"
+
+namespace shared::ini {
+namespace {
+
+enum class Op { kRead, kWrite, kDeleteKey, kEraseSection, kListKeys, kListSections, kListEntries, kReload };
+
+struct Step {
+  Op op;
+  std::string section;
+  std::string key;
+  std::string value;  // the value written, or the default of a read
+};
+
+Step Read(std::string section, std::string key, std::string default_value = "<default>") {
+  return {Op::kRead, std::move(section), std::move(key), std::move(default_value)};
+}
+Step Write(std::string section, std::string key, std::string value) {
+  return {Op::kWrite, std::move(section), std::move(key), std::move(value)};
+}
+Step DeleteKey(std::string section, std::string key) { return {Op::kDeleteKey, std::move(section), std::move(key), ""}; }
+Step EraseSection(std::string section) { return {Op::kEraseSection, std::move(section), "", ""}; }
+Step ListKeys(std::string section) { return {Op::kListKeys, std::move(section), "", ""}; }
+Step ListEntries(std::string section) { return {Op::kListEntries, std::move(section), "", ""}; }
+Step ListSections() { return {Op::kListSections, "", "", ""}; }
+// Opens the file anew (ProfileFile) or drops the cached copy (the profile functions).
+Step Reload() { return {Op::kReload, "", "", ""}; }
+
+// Why the two part on purpose.
+enum class Differs {
+  kNo,
+  // The programs fold every Cyrillic letter of code page 1251 when they look up names;
+  // the profile functions under Wine fold Latin letters only.
+  kCyrillicCase,
+  // A line break inside a written value would split the entry (or smuggle in a section);
+  // ProfileFile writes blanks in its place.
+  kLineBreaks,
+  // The profile functions rewrite every line of the file in their own form (blanks
+  // around "=" dropped, blank lines dropped); ProfileFile changes only the lines it
+  // writes, so a hand-edited file keeps its look. What the lines mean stays the same.
+  kUntouchedLines,
+  // Erasing a section removes every section of that name: under Wine only the first
+  // goes, and a later copy (an old [Config_changes] left by a hand edit) would take
+  // its place.
+  kRepeatedSections,
+  // A new section or key is written with its name trimmed, as every reader sees it;
+  // Wine drops only the leading blanks. What the lines mean stays the same.
+  kWrittenNames,
+  // A line that begins with "=" has an empty key, and in the zero-separated key listing
+  // of the profile functions the empty name ends the list. ProfileFile leaves the empty
+  // name out and lists the keys behind it, so a stray hand-made line hides nothing.
+  kEmptyName,
+  // A line that begins with ";" is a comment to the programs. The profile functions
+  // leave it out of the key listing too, yet find it under a key that begins with ";",
+  // which no program asks for.
+  kComments,
+  // A default made of blanks only: the trailing blanks go, all of them; Wine keeps the
+  // first character.
+  kBlankDefault,
+};
+
+struct Case {
+  const char* name;
+  std::optional<std::string> file;  // nothing: the file does not exist
+  std::vector<Step> steps;
+  Differs differs = Differs::kNo;
+};
+
+// What one side saw: a line per read or listing, then the file's bytes.
+struct Outcome {
+  std::vector<std::string> seen;
+  std::string bytes;
+};
+
+constexpr const char* kNoFile = "<no file>";
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kNoFile;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += "|" + name;
+  return out;
+}
+
+std::string Observation(const Step& step, const std::string& result) {
+  switch (step.op) {
+    case Op::kRead:
+      return "read [" + step.section + "] " + step.key + " -> " + result;
+    case Op::kListKeys:
+      return "keys [" + step.section + "] -> " + result;
+    case Op::kListEntries:
+      return "entries [" + step.section + "] -> " + result;
+    case Op::kListSections:
+      return "sections -> " + result;
+    default:
+      return "";
+  }
+}
+
+Outcome RunProfileFile(const Case& c, const std::string& path) {
+  Outcome outcome;
+  if (c.file) WriteBytes(path, *c.file);
+  auto opened = ProfileFile::Open(path);
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return outcome;
+  ProfileFile file = std::move(*opened);
+  for (const Step& step : c.steps) {
+    switch (step.op) {
+      case Op::kRead:
+        outcome.seen.push_back(Observation(step, file.ReadString(step.section, step.key, step.value)));
+        break;
+      case Op::kWrite:
+        file.WriteString(step.section, step.key, step.value);
+        break;
+      case Op::kDeleteKey:
+        file.DeleteKey(step.section, step.key);
+        break;
+      case Op::kEraseSection:
+        file.EraseSection(step.section);
+        break;
+      case Op::kListKeys:
+        outcome.seen.push_back(Observation(step, Joined(file.ReadKeys(step.section, kListingBufferBytes))));
+        break;
+      case Op::kListEntries:
+        outcome.seen.push_back(Observation(step, Joined(file.ReadEntries(step.section))));
+        break;
+      case Op::kListSections:
+        outcome.seen.push_back(Observation(step, Joined(file.ReadSections(kListingBufferBytes))));
+        break;
+      case Op::kReload: {
+        auto again = ProfileFile::Open(path);
+        EXPECT_TRUE(again.ok());
+        if (again.ok()) file = std::move(*again);
+        break;
+      }
+    }
+    // The profile functions write through at once; so does the layer's user.
+    EXPECT_TRUE(file.Flush().ok());
+  }
+  outcome.bytes = ReadBytes(path);
+  return outcome;
+}
+
+std::vector<std::string> ZeroSeparated(const std::vector<char>& buffer, DWORD length) {
+  std::vector<std::string> names;
+  for (size_t pos = 0; pos < length && buffer[pos] != '\0';) {
+    const std::string name(&buffer[pos]);
+    names.push_back(name);
+    pos += name.size() + 1;
+  }
+  return names;
+}
+
+std::string ProfileRead(const std::string& section, const std::string& key, const std::string& default_value,
+                        const std::string& path) {
+  // The programs read a value into a buffer of 1024 bytes.
+  std::vector<char> buffer(kMaxValueLength + 1);
+  const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), default_value.c_str(), buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), path.c_str());
+  return std::string(buffer.data(), length);
+}
+
+std::vector<std::string> ProfileKeys(const std::string& section, const std::string& path) {
+  std::vector<char> buffer(kListingBufferBytes);
+  const DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), path.c_str());
+  return ZeroSeparated(buffer, length);
+}
+
+std::vector<std::string> ProfileSections(const std::string& path) {
+  std::vector<char> buffer(kListingBufferBytes);
+  const DWORD length =
+      GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+  std::vector<std::string> names = ZeroSeparated(buffer, length);
+  // The programs also list sections by reading without a section name.
+  std::vector<char> other(kListingBufferBytes);
+  const DWORD other_length = GetPrivateProfileStringA(nullptr, nullptr, "", other.data(),
+                                                      static_cast<DWORD>(other.size()), path.c_str());
+  EXPECT_EQ(ZeroSeparated(other, other_length), names);
+  return names;
+}
+
+// The entry listing as the agent builds it over the profile functions: the key list,
+// each key read, empty values left out, a repeated key listed once.
+std::vector<std::string> ProfileEntries(const std::string& section, const std::string& path) {
+  std::vector<std::string> entries;
+  std::vector<std::string> done;
+  for (const std::string& key : ProfileKeys(section, path)) {
+    bool repeated = false;
+    for (const std::string& earlier : done) repeated = repeated || lstrcmpiA(earlier.c_str(), key.c_str()) == 0;
+    if (repeated) continue;
+    done.push_back(key);
+    const std::string value = ProfileRead(section, key, "", path);
+    if (!value.empty()) entries.push_back(key + "=" + value);
+  }
+  return entries;
+}
+
+void ProfileFlushCache(const std::string& path) { WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str()); }
+
+Outcome RunProfileFunctions(const Case& c, const std::string& path) {
+  Outcome outcome;
+  if (c.file) WriteBytes(path, *c.file);
+  for (const Step& step : c.steps) {
+    const char* section = step.section.c_str();
+    switch (step.op) {
+      case Op::kRead:
+        outcome.seen.push_back(Observation(step, ProfileRead(step.section, step.key, step.value, path)));
+        break;
+      case Op::kWrite:
+        EXPECT_TRUE(WritePrivateProfileStringA(section, step.key.c_str(), step.value.c_str(), path.c_str()));
+        break;
+      case Op::kDeleteKey:
+        WritePrivateProfileStringA(section, step.key.c_str(), nullptr, path.c_str());
+        break;
+      case Op::kEraseSection:
+        WritePrivateProfileStringA(section, nullptr, nullptr, path.c_str());
+        break;
+      case Op::kListKeys:
+        outcome.seen.push_back(Observation(step, Joined(ProfileKeys(step.section, path))));
+        break;
+      case Op::kListEntries:
+        outcome.seen.push_back(Observation(step, Joined(ProfileEntries(step.section, path))));
+        break;
+      case Op::kListSections:
+        outcome.seen.push_back(Observation(step, Joined(ProfileSections(path))));
+        break;
+      case Op::kReload:
+        ProfileFlushCache(path);
+        break;
+    }
+  }
+  ProfileFlushCache(path);
+  outcome.bytes = ReadBytes(path);
+  return outcome;
+}
+
+// What a file means to the profile functions: every section with every key and value.
+std::vector<std::string> Meaning(const std::string& bytes, const std::string& path) {
+  std::vector<std::string> meaning;
+  if (bytes == kNoFile) return meaning;
+  WriteBytes(path, bytes);
+  ProfileFlushCache(path);
+  for (const std::string& section : ProfileSections(path)) {
+    meaning.push_back("[" + section + "]");
+    for (const std::string& key : ProfileKeys(section, path))
+      meaning.push_back(key + "=" + ProfileRead(section, key, "", path));
+  }
+  return meaning;
+}
+
+class ProfileCompat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = std::filesystem::temp_directory_path() / ("ini-profile-compat-" + std::to_string(random()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  // A fresh name for every file, so that no cached copy of an earlier case is seen.
+  std::string NewFile() { return (folder_ / ("f" + std::to_string(files_++) + ".ini")).string(); }
+
+  std::filesystem::path folder_;
+  int files_ = 0;
+};
+
+using text::Ru;
+
+const std::string kLong(2000, 'x');
+
+std::vector<Case> Cases() {
+  const std::string bom = "\xEF\xBB\xBF";
+  std::string many_keys = "[Config_changes]\r\n";
+  for (int i = 0; i < 700; ++i) many_keys += "21.12.2026 10:00:" + std::to_string(10000 + i) + "=m\r\n";
+  return {
+      {"plain reads, a missing key and a missing section give the default",
+       "[Info]\r\nMAC_Addr=00A0C9123456\r\nComputer_Name=PC1\r\n",
+       {Read("Info", "MAC_Addr"), Read("Info", "Computer_Name"), Read("Info", "IP_Addr"), Read("Computer", "CPU")}},
+      {"a write replaces in place, a new key goes to the end of its section, a new section to the end of the file",
+       "[Info]\r\nRecord_Date=1.12.2026\r\nSystem=old\r\n[Computer]\r\nCPU=486\r\n",
+       {Write("Info", "Record_Date", "21.12.2026"), Write("Info", "InventoryNumber", "77"),
+        Write("Sharing", "Docs", "C:\\Docs"), Read("Info", "InventoryNumber"), ListSections()}},
+      {"the first write creates a missing file", std::nullopt,
+       {Read("Info", "k"), ListSections(), Write("Info", "Record_Date", "write test"), Read("Info", "Record_Date")}},
+      {"nothing but reads leaves a missing file missing", std::nullopt, {Read("Info", "k"), ListKeys("Info")}},
+      {"a deleted key is gone; deleting a missing key or in a missing section changes nothing",
+       "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
+       {DeleteKey("S", "b"), DeleteKey("S", "zz"), DeleteKey("T", "a"), Read("S", "b"), ListKeys("S")}},
+      {"deleting the last key leaves the empty section", "[S]\r\nk=1\r\n[T]\r\nx=2\r\n",
+       {DeleteKey("S", "k"), ListSections(), ListKeys("S")}},
+      {"an erased section goes with all its lines; erasing a missing one changes nothing",
+       "[A]\r\na=1\r\n[Gone]\r\nx=1\r\ny=2\r\n[B]\r\nb=1\r\n",
+       {EraseSection("gone"), EraseSection("missing"), ListSections(), Read("Gone", "x")}},
+      {"a repeated key: the first one is read, written and deleted; the listing shows both",
+       "[S]\r\nk=first\r\nK=second\r\nother=3\r\n",
+       {Read("S", "k"), ListKeys("S"), ListEntries("S"), Write("S", "K", "changed"), Read("S", "k"),
+        DeleteKey("S", "k"), Read("S", "k")}},
+      {"a repeated section: the first one is read and written, the listing names both",
+       "[S]\r\nk=first\r\n[T]\r\nt=1\r\n[s]\r\nk=second\r\nonly=later\r\n",
+       {Read("S", "k"), Read("S", "only"), ListSections(), ListKeys("S"), Write("s", "k", "new"),
+        Write("S", "added", "1"), Read("s", "k")}},
+      {"a repeated section: erasing removes every one of them", "[S]\r\nk=1\r\n[T]\r\nt=1\r\n[s]\r\nk=2\r\n",
+       {EraseSection("S"), ListSections(), Read("S", "k")},
+       Differs::kRepeatedSections},
+      {"Latin letters are found without regard to case; a write keeps the spelling in the file",
+       "[Info]\r\nMAC_Addr=1\r\n",
+       {Read("INFO", "mac_addr"), Write("iNFO", "MAC_ADDR", "2"), Write("info", "New_Key", "3"), ListKeys("Info")}},
+      {"Cyrillic names are found without regard to case",
+       Ru("[Отдел]\r\nКлюч=1\r\n"),
+       {Read(Ru("оТДЕЛ"), Ru("кЛЮЧ")), Write(Ru("ОТДЕЛ"), Ru("КЛЮЧ"), "2")},
+       Differs::kCyrillicCase},
+      {"Cyrillic text in the exact case is read and written byte for byte",
+       Ru("[Отдел]\r\nКлюч=значение\r\n"),
+       {Read(Ru("Отдел"), Ru("Ключ")), Write(Ru("Отдел"), Ru("Ключ"), Ru("новое значение ё")),
+        Write(Ru("Раздел"), Ru("Имя"), Ru("Иванов И.И.")), Read(Ru("Отдел"), Ru("Ключ")), ListSections()}},
+      {"blanks around names and values are no part of them",
+       "[S]\r\n  key \t=  some value \t\r\n\t other=x\r\n",
+       {Read("S", "key"), Read(" S ", " key "), Read("S", "other"), ListKeys("S"), ListEntries("S")}},
+      {"a header with blanks inside the brackets", "[ S ]\r\nk=v\r\n", {Read("S", "k"), ListSections()}},
+      {"a value in quotes loses them on reading, a lone or mismatched quote stays",
+       "[S]\r\na=\" padded \"\r\nb='x'\r\nc=\"x'\r\nd=\"\r\ne=\"\"\r\n",
+       {Read("S", "a"), Read("S", "b"), Read("S", "c"), Read("S", "d"), Read("S", "e"), ListEntries("S")}},
+      {"blanks around a written value are not written", "[S]\r\nold=1\r\n",
+       {Write("S", "k", "  v  "), Read("S", "k"), Write("S", "t", "\t v w \t"), Write("S", "old", " 1 "),
+        Write("S", "q", "\" quoted \""), Read("S", "q"), Write("S", "blank", "   "), Read("S", "blank", "d")}},
+      {"blanks around a written section and key are not written", "[S]\r\nk=1\r\n",
+       {Write(" S ", " k ", "2"), Write(" T\t", "\tn ", "3"), ListSections(), ListKeys("T"), Read("T", "n")},
+       Differs::kWrittenNames},
+      {"only the first = separates key and value", "[S]\r\nk=a=b\r\n",
+       {Read("S", "k"), Write("S", "x", "1=2"), Read("S", "x")}},
+      {"a key containing = reads the same before and after the file is opened again", "[S]\r\n",
+       {Write("S", "a=b", "c"), Read("S", "a=b"), Read("S", "a"), ListKeys("S"), Reload(), Read("S", "a=b"),
+        Read("S", "a")}},
+      {"an empty value is read as empty, counts among the keys and not among the entries",
+       "[S]\r\nempty=\r\nk=v\r\n",
+       {Read("S", "empty"), ListKeys("S"), ListEntries("S"), Write("S", "cleared", ""), Read("S", "cleared"),
+        ListKeys("S")}},
+      {"a long value is written whole and read back cut to 1023 characters", "[S]\r\n",
+       {Write("S", "k", kLong), Read("S", "k"), Read("S", "missing", kLong)}},
+      {"a long value in quotes", "[S]\r\nk=\"" + kLong + "\"\r\n", {Read("S", "k")}},
+      {"the key listing holds what fits into 8192 bytes", many_keys,
+       {ListKeys("Config_changes"), Read("Config_changes", "21.12.2026 10:00:10699")}},
+      {"a last line without its end is read and ended by a write", "[S]\r\nk=v",
+       {Read("S", "k"), Write("S", "n", "1"), Read("S", "n")}},
+      {"a last header without its end takes a new key", "[A]\r\na=1\r\n[S]", {Write("S", "n", "1"), ListKeys("S")}},
+      {"a file of LF line ends", "[S]\nk=v\nx=y\n", {Read("S", "x"), ListKeys("S")}},
+      {"a UTF-8 byte-order mark hides no section", bom + "[Info]\r\nk=v\r\n[B]\r\nb=1\r\n",
+       {Read("Info", "k"), ListSections(), ListKeys("Info")}},
+      {"a UTF-8 byte-order mark stays in front when a key is written", bom + "[Info]\r\nk=v\r\n",
+       {Write("Info", "k", "w"), Write("Info", "added", "1"), Read("Info", "added")}},
+      {"a default loses its trailing spaces, not its tabs or leading blanks", "[S]\r\nk=v\r\n",
+       {Read("S", "missing", "def  "), Read("T", "k", "  padded  "), Read("S", "missing", "tab\t"),
+        Read("S", "missing", "")}},
+      {"a default of blanks only", "[S]\r\nk=v\r\n", {Read("S", "missing", "   ")}, Differs::kBlankDefault},
+      {"writing the stored value leaves a hand-formatted line as it stands",
+       "[S]\r\nk = v \r\nq  =\t'x'\r\n",
+       {Write("S", "k", "v"), Write("S", "q", "'x'"), Read("S", "k")}},
+      {"lines a write does not touch keep their look",
+       "; written by hand\r\n[S]\r\nk = v \r\n\r\nx=1\r\n",
+       {Write("S", "x", "2"), Read("S", "k"), Read("S", "x")},
+       Differs::kUntouchedLines},
+      {"a line break inside a value cannot split the entry", "[S]\r\n",
+       {Write("S", "k", "one\r\n[Injected]\r\nx=1"), Reload(), ListSections(), Read("S", "k")},
+       Differs::kLineBreaks},
+      {"a comment line is no entry in the key listing", "[S]\r\n;k=v\r\nk2=v2\r\n",
+       {ListKeys("S"), ListEntries("S"), Read("S", "k")}},
+      {"a comment line is not read under its key", "[S]\r\n;k=v\r\n", {Read("S", ";k")}, Differs::kComments},
+      {"a line without = is no entry", "[S]\r\nno equals here\r\nk=v\r\n",
+       {ListKeys("S"), Read("S", "no equals here"), Write("S", "n", "1")}},
+      {"a line that begins with =", "[S]\r\n=v\r\nk=1\r\n", {ListKeys("S"), Read("S", ""), ListEntries("S")},
+       Differs::kEmptyName},
+      {"entries before the first header belong to no section", "k=v\r\n[S]\r\nx=1\r\n",
+       {ListSections(), Read("S", "k"), Write("S", "y", "2")}},
+      {"a header followed by other text", "[S] trailing\r\nk=v\r\n[T\r\nt=1\r\n",
+       {ListSections(), Read("S", "k"), Read("S", "t"), Read("T", "t")}},
+      {"a new key goes after the last entry of its section, before the blank line",
+       "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n",
+       {Write("A", "a2", "2"), ListKeys("A")},
+       Differs::kUntouchedLines},
+      {"an empty section takes a new key", "[A]\r\n[B]\r\nb=1\r\n", {Write("A", "a", "1"), ListKeys("A")}},
+  };
+}
+
+TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
+  // The case rules and the 1251 bytes of the table hold when the system code page is 1251.
+  RecordProperty("AnsiCodePage", static_cast<int>(GetACP()));
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Outcome ours = RunProfileFile(c, NewFile());
+    const Outcome theirs = RunProfileFunctions(c, NewFile());
+    switch (c.differs) {
+      case Differs::kNo:
+        EXPECT_EQ(ours.seen, theirs.seen);
+        EXPECT_EQ(ours.bytes, theirs.bytes);
+        break;
+      case Differs::kUntouchedLines:
+      case Differs::kWrittenNames:
+        EXPECT_EQ(ours.seen, theirs.seen);
+        EXPECT_NE(ours.bytes, theirs.bytes) << "the two agree now; the case needs no mark";
+        EXPECT_EQ(Meaning(ours.bytes, NewFile()), Meaning(theirs.bytes, NewFile()));
+        break;
+      case Differs::kCyrillicCase:
+      case Differs::kLineBreaks:
+      case Differs::kRepeatedSections:
+      case Differs::kComments:
+      case Differs::kBlankDefault:
+      case Differs::kEmptyName:
+        EXPECT_TRUE(ours.seen != theirs.seen || ours.bytes != theirs.bytes)
+            << "the two agree now; the case needs no mark";
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace shared::ini
