@@ -35,7 +35,8 @@ localedef -i ru_RU -f UTF-8 "$scratch/ru_RU.UTF-8" >/dev/null 2>&1 || true
 export LOCPATH="$scratch" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 "$wineserver" -p >/dev/null 2>&1 || true
 status=0
-"$wine" "$out/ini_profile_compat_tests.exe" "--gtest_output=xml:$out/ini_profile_compat_tests.xml" || status=$?
+# The report goes to the build folder through the drive Wine maps to the root.
+"$wine" "$out/ini_profile_compat_tests.exe" "--gtest_output=xml:Z:$out/ini_profile_compat_tests.xml" || status=$?
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w >/dev/null 2>&1 || true
 rm -rf "$scratch"
