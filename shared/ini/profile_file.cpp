@@ -5,6 +5,7 @@
 
 #include "platform/api/file_system.h"
 #include "shared/ini/profile_lines.h"
+#include "shared/text/codepage.h"
 #include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
@@ -87,7 +88,14 @@ void ProfileFile::Parse(std::string_view text) {
   byte_order_mark_ = text.starts_with(kByteOrderMark);
   size_t pos = byte_order_mark_ ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
-    const std::string_view raw = NextProfileLine(text, pos);
+    const std::string_view file_line = NextProfileLine(text, pos);
+    std::string converted, original;
+    std::string_view raw = file_line;
+    if (byte_order_mark_) {
+      converted = MarkedFileLine(file_line);
+      if (text::Cp1251ToUtf8(converted) != file_line) original = std::string(file_line);
+      raw = converted;
+    }
 
     const std::string_view trimmed = Trim(raw);
     if (!trimmed.empty() && trimmed.front() == '[') {
@@ -95,6 +103,7 @@ void ProfileFile::Parse(std::string_view text) {
       if (close != std::string_view::npos && close > 0) {
         Section section;
         section.header = std::string(raw);
+        section.header_original = std::move(original);
         section.name = std::string(Trim(trimmed.substr(1, close - 1)));
         section.folded = text::FoldCase(section.name);
         sections_.push_back(std::move(section));
@@ -103,6 +112,7 @@ void ProfileFile::Parse(std::string_view text) {
     }
     Line line;
     line.text = std::string(raw);
+    line.original = std::move(original);
     const size_t eq = trimmed.find('=');
     if (eq != std::string_view::npos && trimmed.front() != ';') {
       line.entry = true;
@@ -235,6 +245,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     if (Trim(std::string_view(it->text).substr(eq + 1)) == clean_value) return;
     // The key keeps the spelling it has in the file.
     it->text = std::string(Trim(std::string_view(it->text).substr(0, eq))) + "=" + clean_value;
+    it->original.clear();
     dirty_ = true;
     return;
   }
@@ -243,7 +254,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   // known by that key at once, as it will be once the file is read again.
   const size_t key_end = clean_key.find('=');
   Line line{clean_key + "=" + clean_value,
-            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true};
+            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true, {}};
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;
@@ -343,9 +354,18 @@ std::string ProfileFile::Text() const {
   std::string out;
   out.reserve(size + kByteOrderMark.size());
   if (byte_order_mark_) out.append(kByteOrderMark);
+  auto put = [&](const std::string& line, const std::string& original) {
+    if (!original.empty())
+      out.append(original);
+    else if (byte_order_mark_)
+      out.append(text::Cp1251ToUtf8(line));
+    else
+      out.append(line);
+    out.append("\r\n");
+  };
   for (size_t i = 0; i < sections_.size(); ++i) {
-    if (i > 0) out.append(sections_[i].header).append("\r\n");
-    for (const Line& l : sections_[i].lines) out.append(l.text).append("\r\n");
+    if (i > 0) put(sections_[i].header, sections_[i].header_original);
+    for (const Line& l : sections_[i].lines) put(l.text, l.original);
   }
   return out;
 }

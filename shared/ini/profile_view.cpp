@@ -58,6 +58,14 @@ ProfileView ProfileView::FromText(std::string text) {
 }
 
 void ProfileView::Parse() {
+  if (std::string_view(text_).starts_with(kByteOrderMark)) {
+    // Read as code page 1251 line by line, as ProfileFile reads a marked file.
+    const std::string_view marked = std::string_view(text_).substr(kByteOrderMark.size());
+    std::string converted;
+    converted.reserve(marked.size());
+    for (size_t pos = 0; pos < marked.size();) converted.append(MarkedFileLine(NextProfileLine(marked, pos))).append("\n");
+    text_ = std::move(converted);
+  }
   const auto& fold = Fold();
   const std::string_view text = text_;
   sections_.clear();
@@ -70,7 +78,7 @@ void ProfileView::Parse() {
     return Span{static_cast<uint32_t>(part.data() - text.data()), static_cast<uint32_t>(part.size())};
   };
   // The line breaks, the header test and the entry test are ProfileFile::Parse's.
-  size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  size_t pos = 0;
   while (pos < text.size()) {
     const std::string_view raw = NextProfileLine(text, pos);
 

@@ -343,6 +343,47 @@ TEST(ProfileFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
   }
 }
 
+// A file with the mark is UTF-8; the programs read it in 1251 and write UTF-8 into it,
+// and a line they do not touch keeps its bytes even when 1251 cannot hold them.
+TEST(ProfileFile, FileWithByteOrderMarkIsReadAndWrittenAsUtf8) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string cjk = "\xE4\xB8\xAD";  // a character 1251 has not
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> reads;   // [Info] key, value
+    std::vector<std::pair<std::string, std::string>> writes;  // [Info] key = value
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 names and values read in 1251", bom + "[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n"
+       "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\xB4\xD0\xB0\r\n[Info]\r\nk=v\r\n",
+       {{"k", "v"}}, {{"added", Ru("ё")}},
+       bom + "[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\xB4\xD0\xB0\r\n"
+       "[Info]\r\nk=v\r\nadded=\xD1\x91\r\n"},
+      {"a character 1251 has not reads as ? and its line stays", bom + "[Info]\r\nc=" + cjk + "\r\nk=v\r\n",
+       {{"c", "?"}}, {{"k", Ru("да")}}, bom + "[Info]\r\nc=" + cjk + "\r\nk=\xD0\xB4\xD0\xB0\r\n"},
+      {"a rewritten line is UTF-8 as a whole", bom + "[Info]\r\n" + cjk + "=1\r\n", {{cjk, "-"}, {"?", "1"}},
+       {{"?", Ru("я")}}, bom + "[Info]\r\n?=\xD1\x8F\r\n"},
+      {"a 1251 line in a marked file reads as it stands and stays", bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
+       {{"k", Ru("да")}}, {{"n", "1"}}, bom + "[Info]\r\nk=" + Ru("да") + "\r\nn=1\r\n"},
+      {"a new section after the mark", bom, {}, {{Ru("Имя"), Ru("Иванов")}},
+       bom + "[Info]\r\n\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileFile file = ProfileFile::FromText(c.file);
+    EXPECT_EQ(file.Text(), c.file);
+    for (const auto& [key, value] : c.reads) EXPECT_EQ(file.ReadString("Info", key, "-"), value) << key;
+    for (const auto& [key, value] : c.writes) file.WriteString("Info", key, value);
+    EXPECT_EQ(file.Text(), c.saved);
+    const ProfileFile reloaded = ProfileFile::FromText(file.Text());
+    for (const auto& [key, value] : c.writes) EXPECT_EQ(reloaded.ReadString("Info", key, "-"), value) << key;
+  }
+  EXPECT_EQ(ProfileFile::FromText(cases[0].file).ReadSections(), (std::vector<std::string>{Ru("Отдел"), "Info"}));
+  EXPECT_EQ(ProfileFile::FromText(cases[0].file).ReadString(Ru("оТДЕЛ"), Ru("ключ"), "-"), Ru("да"));
+}
+
 TEST(ProfileFile, OpeningAFolderIsAnError) {
   TempDir dir;
   EXPECT_FALSE(ProfileFile::Open(dir.path().string()).ok());

@@ -89,6 +89,8 @@ TEST(ProfileView, ReadsAsProfileFileDoes) {
        "[S] tail\r\na=1\r\n[]\r\nb=2\r\n[x]y]\r\nc=3\r\n[open\r\nd=4\r\n]\r\n"},
       {"line breaks of every kind", "[S]\ra=1\nb=2\r\n\r\nc=3\n\rd=4\r\r\ne=5"},
       {"byte-order mark", "\xEF\xBB\xBF[S]\r\na=1\r\n"},
+      {"byte-order mark with UTF-8, a character 1251 has not and a 1251 line",
+       "\xEF\xBB\xBF[\xD0\xA1]\r\n\xD0\x9A=\xD0\xB4\xD0\xB0\r\nc=\xE4\xB8\xAD\r\nr=\xE4\xE0\r\n[\xD1\x81]\r\nx=1"},
       {"long value", "[S]\r\nlong=" + long_value + "\r\n"},
       {"signature sections left out",
        "[S]\r\na=1\r\n[Signature]\r\n0=X\r\n[My Signature 2]\r\nb=2\r\n[signature]\r\nc=3\r\n"},
