@@ -71,6 +71,10 @@ enum class Differs {
   // of the profile functions the empty name ends the list. ProfileFile leaves the empty
   // name out and lists the keys behind it, so a stray hand-made line hides nothing.
   kEmptyName,
+  // A line that is no UTF-8 in a file with the byte-order mark is code page 1251 text
+  // (put there by a program that knew no better): ProfileFile reads it so and keeps
+  // its bytes; Wine reads "?" and writes U+FFFD in their place, losing the text.
+  kNoUtf8Line,
   // A line that begins with ";" is a comment to the programs. The profile functions
   // leave it out of the key listing too, yet find it under a key that begins with ";",
   // which no program asks for.
@@ -381,6 +385,15 @@ std::vector<Case> Cases() {
        {Read("Info", "k"), ListSections(), ListKeys("Info")}},
       {"a UTF-8 byte-order mark stays in front when a key is written", bom + "[Info]\r\nk=v\r\n",
        {Write("Info", "k", "w"), Write("Info", "added", "1"), Read("Info", "added")}},
+      {"a file with the mark is UTF-8: it is read in 1251 and written in UTF-8",
+       bom + "[Info]\r\nk=\xD0\xB4\xD0\xB0\r\ncjk=\xE4\xB8\xAD\r\n[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n"
+       "\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n",
+       {Read("Info", "k"), Read("Info", "cjk"), ListSections(), ListKeys(Ru("Отдел")), Read(Ru("Отдел"), Ru("Имя")),
+        Write("Info", "n", Ru("ещё")), Write(Ru("Отдел"), Ru("Имя"), Ru("Петров")), Write(Ru("Новый"), "k", "1"),
+        Write("Info", "k", Ru("да")), Read("Info", "n")}},
+      {"a 1251 line in a file with the mark", bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
+       {Read("Info", "k"), Write("Info", "n", "1")},
+       Differs::kNoUtf8Line},
       {"a default loses its trailing spaces, not its tabs or leading blanks", "[S]\r\nk=v\r\n",
        {Read("S", "missing", "def  "), Read("T", "k", "  padded  "), Read("S", "missing", "tab\t"),
         Read("S", "missing", "")}},
@@ -438,6 +451,7 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
       case Differs::kComments:
       case Differs::kBlankDefault:
       case Differs::kEmptyName:
+      case Differs::kNoUtf8Line:
         EXPECT_TRUE(ours.seen != theirs.seen || ours.bytes != theirs.bytes)
             << "the two agree now; the case needs no mark";
         break;
