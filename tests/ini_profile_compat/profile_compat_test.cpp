@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_view.h"
 #include "shared/text/codepage.h"
 
 namespace shared::ini {
 namespace {
 
-enum class Op { kRead, kWrite, kDeleteKey, kEraseSection, kListKeys, kListSections, kListEntries, kReload };
+enum class Op { kRead, kReadWide, kWrite, kDeleteKey, kEraseSection, kListKeys, kListSections, kListEntries, kReload };
 
 struct Step {
   Op op;
@@ -36,6 +37,8 @@ struct Step {
 Step Read(std::string section, std::string key, std::string default_value = "<default>") {
   return {Op::kRead, std::move(section), std::move(key), std::move(default_value)};
 }
+// A read into a buffer far larger than the programs' 1024 bytes.
+Step ReadWide(std::string section, std::string key) { return {Op::kReadWide, std::move(section), std::move(key), ""}; }
 Step Write(std::string section, std::string key, std::string value) {
   return {Op::kWrite, std::move(section), std::move(key), std::move(value)};
 }
@@ -71,6 +74,9 @@ enum class Differs {
   // of the profile functions the empty name ends the list. ProfileFile leaves the empty
   // name out and lists the keys behind it, so a stray hand-made line hides nothing.
   kEmptyName,
+  // The profile functions return as much of a value as the caller's buffer holds; the
+  // programs read into 1024 bytes, so ProfileFile returns at most 1023 characters.
+  kReadLimit,
   // A line that is no UTF-8 in a file with the byte-order mark is code page 1251 text
   // (put there by a program that knew no better): ProfileFile reads it so and keeps
   // its bytes; Wine reads "?" and writes U+FFFD in their place, losing the text.
@@ -98,6 +104,7 @@ struct Outcome {
 };
 
 constexpr const char* kNoFile = "<no file>";
+constexpr size_t kWideBuffer = 65536;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -119,6 +126,7 @@ std::string Joined(const std::vector<std::string>& names) {
 std::string Observation(const Step& step, const std::string& result) {
   switch (step.op) {
     case Op::kRead:
+    case Op::kReadWide:
       return "read [" + step.section + "] " + step.key + " -> " + result;
     case Op::kListKeys:
       return "keys [" + step.section + "] -> " + result;
@@ -141,8 +149,14 @@ Outcome RunProfileFile(const Case& c, const std::string& path) {
   for (const Step& step : c.steps) {
     switch (step.op) {
       case Op::kRead:
-        outcome.seen.push_back(Observation(step, file.ReadString(step.section, step.key, step.value)));
+      case Op::kReadWide: {
+        const std::string value = file.ReadString(step.section, step.key, step.value);
+        // The watchdog reads the same files through ProfileView.
+        const auto view = ProfileView::Open(path);
+        EXPECT_EQ(view->ReadString(step.section, step.key, step.value), value);
+        outcome.seen.push_back(Observation(step, value));
         break;
+      }
       case Op::kWrite:
         file.WriteString(step.section, step.key, step.value);
         break;
@@ -152,9 +166,14 @@ Outcome RunProfileFile(const Case& c, const std::string& path) {
       case Op::kEraseSection:
         file.EraseSection(step.section);
         break;
-      case Op::kListKeys:
-        outcome.seen.push_back(Observation(step, Joined(file.ReadKeys(step.section, kListingBufferBytes))));
+      case Op::kListKeys: {
+        const std::vector<std::string> keys = file.ReadKeys(step.section, kListingBufferBytes);
+        const auto view = ProfileView::Open(path);
+        const std::vector<std::string_view> viewed = view->ReadKeys(step.section, kListingBufferBytes);
+        EXPECT_EQ(std::vector<std::string>(viewed.begin(), viewed.end()), keys);
+        outcome.seen.push_back(Observation(step, Joined(keys)));
         break;
+      }
       case Op::kListEntries:
         outcome.seen.push_back(Observation(step, Joined(file.ReadEntries(step.section))));
         break;
@@ -186,9 +205,9 @@ std::vector<std::string> ZeroSeparated(const std::vector<char>& buffer, DWORD le
 }
 
 std::string ProfileRead(const std::string& section, const std::string& key, const std::string& default_value,
-                        const std::string& path) {
+                        const std::string& path, size_t buffer_bytes = kMaxValueLength + 1) {
   // The programs read a value into a buffer of 1024 bytes.
-  std::vector<char> buffer(kMaxValueLength + 1);
+  std::vector<char> buffer(buffer_bytes);
   const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), default_value.c_str(), buffer.data(),
                                                 static_cast<DWORD>(buffer.size()), path.c_str());
   return std::string(buffer.data(), length);
@@ -240,6 +259,9 @@ Outcome RunProfileFunctions(const Case& c, const std::string& path) {
     switch (step.op) {
       case Op::kRead:
         outcome.seen.push_back(Observation(step, ProfileRead(step.section, step.key, step.value, path)));
+        break;
+      case Op::kReadWide:
+        outcome.seen.push_back(Observation(step, ProfileRead(step.section, step.key, step.value, path, kWideBuffer)));
         break;
       case Op::kWrite:
         EXPECT_TRUE(WritePrivateProfileStringA(section, step.key.c_str(), step.value.c_str(), path.c_str()));
@@ -307,6 +329,8 @@ const std::string kLong(2000, 'x');
 
 std::vector<Case> Cases() {
   const std::string bom = "\xEF\xBB\xBF";
+  std::string many_sections;
+  for (int i = 0; i < 1500; ++i) many_sections += "[S" + std::to_string(100000 + i) + "]\r\nk=v\r\n";
   std::string many_keys = "[Config_changes]\r\n";
   for (int i = 0; i < 700; ++i) many_keys += "21.12.2026 10:00:" + std::to_string(10000 + i) + "=m\r\n";
   return {
@@ -346,6 +370,9 @@ std::vector<Case> Cases() {
        Ru("[Отдел]\r\nКлюч=1\r\n"),
        {Read(Ru("оТДЕЛ"), Ru("кЛЮЧ")), Write(Ru("ОТДЕЛ"), Ru("КЛЮЧ"), "2")},
        Differs::kCyrillicCase},
+      {"ё and the Ukrainian and Belarusian letters are folded too", Ru("[Ёлка]\r\nїжак=1\r\nЎ=2\r\n"),
+       {Read(Ru("ёлка"), Ru("ЇЖАК")), Read(Ru("ЁЛКА"), Ru("ў"))},
+       Differs::kCyrillicCase},
       {"Cyrillic text in the exact case is read and written byte for byte",
        Ru("[Отдел]\r\nКлюч=значение\r\n"),
        {Read(Ru("Отдел"), Ru("Ключ")), Write(Ru("Отдел"), Ru("Ключ"), Ru("новое значение ё")),
@@ -375,6 +402,9 @@ std::vector<Case> Cases() {
       {"a long value is written whole and read back cut to 1023 characters", "[S]\r\n",
        {Write("S", "k", kLong), Read("S", "k"), Read("S", "missing", kLong)}},
       {"a long value in quotes", "[S]\r\nk=\"" + kLong + "\"\r\n", {Read("S", "k")}},
+      {"a long value is read cut whatever the buffer", "[S]\r\nk=" + kLong + "\r\n", {ReadWide("S", "k")},
+       Differs::kReadLimit},
+      {"the section listing holds what fits into 8192 bytes", many_sections, {ListSections(), Read("S101499", "k")}},
       {"the key listing holds what fits into 8192 bytes", many_keys,
        {ListKeys("Config_changes"), Read("Config_changes", "21.12.2026 10:00:10699")}},
       {"a last line without its end is read and ended by a write", "[S]\r\nk=v",
@@ -452,6 +482,7 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
       case Differs::kBlankDefault:
       case Differs::kEmptyName:
       case Differs::kNoUtf8Line:
+      case Differs::kReadLimit:
         EXPECT_TRUE(ours.seen != theirs.seen || ours.bytes != theirs.bytes)
             << "the two agree now; the case needs no mark";
         break;

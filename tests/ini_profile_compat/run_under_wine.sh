@@ -21,7 +21,7 @@ if [ ! -f "$out/gtest-all.o" ]; then
 fi
 $cxx $flags -static -I"$root" -I"$gtest/include" \
   "$here/profile_compat_test.cpp" "$here/hand_build_files.cpp" \
-  "$root/shared/ini/profile_file.cpp" \
+  "$root/shared/ini/profile_file.cpp" "$root/shared/ini/profile_view.cpp" \
   "$root/shared/text/codepage.cpp" "$root/shared/text/numbers.cpp" "$root/shared/text/upper_case.cpp" \
   "$out/gtest-all.o" "$out/gtest_main.o" -o "$out/ini_profile_compat_tests.exe"
 
