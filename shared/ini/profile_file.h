@@ -5,15 +5,17 @@
 // Promise: sections and keys are found without regard to case (Latin and Cyrillic
 // letters of code page 1251); the first matching section and the first matching key
 // win; blanks around keys and values are dropped and a value enclosed in a pair of
-// double or single quotes loses them on reading; at most 1023 characters are read.
-// A write replaces the first matching entry in place, appends a new key after the
-// last entry of its section and a new section at the end of the file. Lines the
-// programs do not understand (comments, blank lines, text without "=") are kept as
-// they stand. A file that starts with a UTF-8 byte-order mark (as editors save it) is
-// UTF-8: the programs read it in code page 1251, and what they write goes in as UTF-8
-// after the mark. Nothing reaches the disk
-// until Flush (or Close, or destruction); every write-back replaces the file safely
-// and reports its failure.
+// double or single quotes loses them on reading; at most 1023 characters are read; a
+// default comes back without its trailing spaces. A write replaces the first matching
+// entry in place (a line that already holds the value stays as it stands), appends a
+// new key after the last entry of its section and a new section at the end of the
+// file; blanks around the value are not written, and a key holding "=" is the text
+// before it at once, as after a reload. Lines the programs do not understand
+// (comments, blank lines, text without "=") are kept as they stand. A file that starts
+// with a UTF-8 byte-order mark (as editors save it) is UTF-8: the programs read it in
+// code page 1251, and what they write goes in as UTF-8 after the mark. Nothing reaches
+// the disk until Flush (or Close, or destruction); every write-back replaces the file
+// safely and reports its failure.
 
 #include <cstddef>
 #include <cstdint>

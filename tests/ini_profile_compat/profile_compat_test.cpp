@@ -1,10 +1,12 @@
 // The INI layer against the Windows profile functions: every sequence of operations of
 // the table runs once through ProfileFile and once through GetPrivateProfileStringA,
 // WritePrivateProfileStringA and GetPrivateProfileSectionNamesA, each on its own copy
-// of the same file, and what they read and the bytes they leave must agree. A case
-// where the two part on purpose says why, and the test checks that they still part
-// there (so that the mark cannot outlive the difference) and that, for lines kept as
-// they stand, both files still mean the same to the profile functions.
+// of the same file, and what they read and the bytes they leave must agree (the
+// watchdog's ProfileView reads ProfileFile's copy alongside). A case where the two
+// part on purpose says why, and the test checks that they still part there (so that
+// the mark cannot outlive the difference) and, where only the look of lines differs,
+// that both files still mean the same to the profile functions. The Cyrillic cases
+// expect code page 1251 as the system code page (run_under_wine.sh sets it).
 
 #include <windows.h>
 
