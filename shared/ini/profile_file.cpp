@@ -249,6 +249,20 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     dirty_ = true;
     return;
   }
+  // A name alone on its line is that key without a value to the profile functions, and
+  // they find it before any later entry: the value goes onto that line.
+  for (Line& l : lines) {
+    const std::string_view name = Trim(l.text);
+    if (l.entry || name.empty() || name.front() == ';' || name.front() == '[' || text::FoldCase(name) != folded_key)
+      continue;
+    l.text = std::string(name) + "=" + clean_value;
+    l.folded = folded_key;
+    l.entry = true;
+    l.original.clear();
+    found->indexed = false;
+    dirty_ = true;
+    return;
+  }
   auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
   // A key holding "=" is, in the file, the text before its first "="; the line is
   // known by that key at once, as it will be once the file is read again.

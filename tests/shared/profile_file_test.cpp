@@ -117,6 +117,8 @@ TEST(ProfileFile, WritesLeaveWhatAReloadReads) {
        "[S]\r\nq=x\r\n", true, {{"q", "x"}}},
       {"blanks around a written value are not written", "[S]\r\n", {{"k", "  v  "}, {"t", "\t v w \t"}, {"e", "  "}},
        "[S]\r\nk=v\r\nt=v w\r\ne=\r\n", true, {{"k", "v"}, {"t", "v w"}, {"e", ""}}},
+      {"a name alone on its line takes the value there", "[S]\r\n k \r\n;K\r\nx=1\r\n", {{"K", "v"}},
+       "[S]\r\nk=v\r\n;K\r\nx=1\r\n", true, {{"k", "v"}, {"x", "1"}}},
       {"a key holding = is the text before it", "[S]\r\n", {{"a=b", "c"}}, "[S]\r\na=b=c\r\n", true,
        {{"a", "b=c"}, {"a=b", "-"}}},
       {"a key holding = behind the same key", "[S]\r\na=old\r\n", {{"a=b", "c"}, {"a=b", "d"}},
