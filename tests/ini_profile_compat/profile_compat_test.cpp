@@ -63,7 +63,9 @@ enum class Differs {
   kLineBreaks,
   // The profile functions rewrite every line of the file in their own form (blanks
   // around "=" dropped, blank lines dropped); ProfileFile changes only the lines it
-  // writes, so a hand-edited file keeps its look. What the lines mean stays the same.
+  // writes, so a hand-edited file keeps its look, and puts a new key after the last
+  // entry of its section, so a comment or blank line in front of the next header stays
+  // with that header. What the lines mean stays the same.
   kUntouchedLines,
   // Erasing a section removes every section of that name: under Wine only the first
   // goes, and a later copy (an old [Config_changes] left by a hand edit) would take
@@ -454,6 +456,16 @@ std::vector<Case> Cases() {
       {"a new key goes after the last entry of its section, before the blank line",
        "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n",
        {Write("A", "a2", "2"), ListKeys("A")},
+       Differs::kUntouchedLines},
+      {"a repeated section: a key is deleted from the first one only", "[S]\r\nk=1\r\n[s]\r\nk=2\r\n",
+       {DeleteKey("S", "k"), Read("S", "k"), ListKeys("s")}},
+      {"a repeated section: a key only the later one holds is written into the first",
+       "[S]\r\na=1\r\n[s]\r\nk=2\r\n", {Read("S", "k"), Write("S", "k", "3"), Read("s", "k")}},
+      {"a key standing alone on its line", "[S]\r\nk\r\nx=1\r\n", {Read("S", "k"), ListKeys("S"), Write("S", "K", "v"), Read("S", "k"), ListKeys("S")}},
+      {"an empty file takes a write", "", {ListSections(), Write("S", "k", "v"), Read("S", "k")}},
+      {"a file of CR line ends", "[S]\rk=v\rx=y\r", {Read("S", "x"), ListKeys("S")}},
+      {"a new key goes after the last entry, before a comment that ends the section",
+       "[S]\r\nk=1\r\n; note\r\n[T]\r\nt=1\r\n", {Write("S", "n", "2"), ListKeys("S")},
        Differs::kUntouchedLines},
       {"an empty section takes a new key", "[A]\r\n[B]\r\nb=1\r\n", {Write("A", "a", "1"), ListKeys("A")}},
   };
