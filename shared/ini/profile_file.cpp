@@ -117,6 +117,9 @@ void ProfileFile::Parse(std::string_view text) {
     if (eq != std::string_view::npos && trimmed.front() != ';') {
       line.entry = true;
       line.folded = text::FoldCase(Trim(trimmed.substr(0, eq)));
+    } else if (IsBareName(trimmed)) {
+      line.bare = true;
+      line.folded = text::FoldCase(trimmed);
     }
     sections_.back().lines.push_back(std::move(line));
   }
@@ -161,7 +164,7 @@ size_t ProfileFile::FindLineIndex(const Section& section, std::string_view folde
   const auto& lines = section.lines;
   if (lines.size() <= kIndexedLines) {
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].entry && lines[i].folded == folded_key) return i;
+      if ((lines[i].entry || lines[i].bare) && lines[i].folded == folded_key) return i;
     return std::string::npos;
   }
   if (!section.indexed) {
@@ -169,7 +172,7 @@ size_t ProfileFile::FindLineIndex(const Section& section, std::string_view folde
     while (size < 2 * lines.size()) size *= 2;
     section.index.assign(size, kNoLine);
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].entry) IndexLine(section, i);
+      if (lines[i].entry || lines[i].bare) IndexLine(section, i);
     section.indexed = true;
   }
   const auto& table = section.index;
@@ -196,13 +199,13 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
                                     std::string_view default_value) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
   const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
-  return line ? ValueOf(*line) : std::string(ProfileDefault(default_value));
+  return line && line->entry ? ValueOf(*line) : std::string(ProfileDefault(default_value));
 }
 
 int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int default_value) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
   const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
-  if (!line) return default_value;
+  if (!line || !line->entry) return default_value;
   return text::ParseInteger(ValueOf(*line)).value_or(default_value);
 }
 
@@ -216,7 +219,8 @@ bool ProfileFile::HasSection(std::string_view section) const {
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
-  return found && FindLine(*found, text::FoldCase(Trim(key)));
+  const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
+  return line && line->entry;
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -239,6 +243,15 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   const size_t at = FindLineIndex(*found, folded_key);
   if (at != std::string::npos) {
     const auto it = lines.begin() + static_cast<std::ptrdiff_t>(at);
+    if (it->bare) {
+      // The value goes onto the bare name, where the profile functions put it.
+      it->text = std::string(Trim(it->text)) + "=" + clean_value;
+      it->bare = false;
+      it->entry = true;
+      it->original.clear();
+      dirty_ = true;
+      return;
+    }
     const size_t eq = it->text.find('=');
     // The stored value as it stands (quotes included): a line that already holds it is
     // left as it was written, blanks and all.
@@ -249,26 +262,13 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     dirty_ = true;
     return;
   }
-  // A name alone on its line is that key without a value to the profile functions, and
-  // they find it before any later entry: the value goes onto that line.
-  for (Line& l : lines) {
-    const std::string_view name = Trim(l.text);
-    if (l.entry || name.empty() || name.front() == ';' || name.front() == '[' || text::FoldCase(name) != folded_key)
-      continue;
-    l.text = std::string(name) + "=" + clean_value;
-    l.folded = folded_key;
-    l.entry = true;
-    l.original.clear();
-    found->indexed = false;
-    dirty_ = true;
-    return;
-  }
   auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
   // A key holding "=" is, in the file, the text before its first "="; the line is
   // known by that key at once, as it will be once the file is read again.
   const size_t key_end = clean_key.find('=');
   Line line{clean_key + "=" + clean_value,
-            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true, {}};
+            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true, false,
+            {}};
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;
@@ -314,6 +314,8 @@ std::vector<std::string> ProfileFile::ReadEntries(std::string_view section) cons
   std::unordered_set<std::string_view> seen;
   seen.reserve(found->lines.size());
   for (const Line& line : found->lines) {
+    // A bare name reads as empty and hides the entries of its key behind it.
+    if (line.bare) seen.insert(line.folded);
     if (!line.entry) continue;
     const std::string_view key = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
     if (key.empty() || !seen.insert(line.folded).second) continue;
@@ -351,7 +353,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
   const std::string folded_key = text::FoldCase(Trim(key));
   auto& lines = found->lines;
   auto it = std::find_if(lines.begin(), lines.end(),
-                         [&](const Line& l) { return l.entry && l.folded == folded_key; });
+                         [&](const Line& l) { return (l.entry || l.bare) && l.folded == folded_key; });
   if (it != lines.end()) {
     lines.erase(it);
     found->indexed = false;

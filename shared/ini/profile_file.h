@@ -10,8 +10,10 @@
 // entry in place (a line that already holds the value stays as it stands), appends a
 // new key after the last entry of its section and a new section at the end of the
 // file; blanks around the value are not written, and a key holding "=" is the text
-// before it at once, as after a reload. Lines the programs do not understand
-// (comments, blank lines, text without "=") are kept as they stand. A file that starts
+// before it at once, as after a reload. A name alone on its line is that key without a
+// value: it reads as the default, hides later entries of the key and takes the value
+// of a write. Other lines the programs do not understand (comments, blank lines) are
+// kept as they stand. A file that starts
 // with a UTF-8 byte-order mark (as editors save it) is UTF-8: the programs read it in
 // code page 1251, and what they write goes in as UTF-8 after the mark. Nothing reaches
 // the disk until Flush (or Close, or destruction); every write-back replaces the file
@@ -101,6 +103,9 @@ class ProfileFile {
     std::string text;    // the line without its end, in code page 1251
     std::string folded;  // folded key of an entry; empty for other lines
     bool entry = false;
+    // A name alone on its line: to the profile functions that key without a value,
+    // found (and read as the default) before any later entry of it.
+    bool bare = false;
     // The line's bytes when the file holds it otherwise than Text would write `text`
     // (a UTF-8 line with characters 1251 has not, a 1251 line in a marked file).
     std::string original;

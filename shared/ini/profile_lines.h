@@ -20,6 +20,12 @@ inline std::string_view TrimProfileBlanks(std::string_view s) {
   return s;
 }
 
+// A line of text without "=" that the profile functions take for a key without a value
+// (`trimmed` is the line without its blanks).
+inline bool IsBareName(std::string_view trimmed) {
+  return !trimmed.empty() && trimmed.front() != ';' && trimmed.front() != '[';
+}
+
 // A default comes back without its trailing spaces, as the profile functions return it,
 // and cut to the read limit.
 inline std::string_view ProfileDefault(std::string_view default_value) {

@@ -99,7 +99,17 @@ void ProfileView::Parse() {
       }
     }
     const size_t eq = trimmed.find('=');
-    if (eq == std::string_view::npos || trimmed.front() == ';') continue;
+    if (eq == std::string_view::npos || trimmed.front() == ';') {
+      if (IsBareName(trimmed)) {
+        Entry bare;
+        bare.key = span(trimmed);
+        bare.value = Span{bare.key.pos, 0};
+        bare.hash = FoldedHash(trimmed, fold);
+        bare.bare = true;
+        entries_.push_back(bare);
+      }
+      continue;
+    }
     Entry entry;
     const std::string_view key = Trim(trimmed.substr(0, eq));
     std::string_view value = Trim(trimmed.substr(eq + 1));
@@ -166,7 +176,8 @@ std::string_view ProfileView::ReadString(std::string_view section, std::string_v
     const uint32_t hash = FoldedHash(key, fold);
     for (uint32_t e = found->begin; e < found->end; ++e) {
       const Entry& entry = entries_[e];
-      if (entry.first && entry.hash == hash && EqualFolded(View(entry.key), key, fold)) return View(entry.value);
+      if (entry.first && entry.hash == hash && EqualFolded(View(entry.key), key, fold))
+        return entry.bare ? ProfileDefault(default_value) : View(entry.value);
     }
   }
   return ProfileDefault(default_value);
@@ -176,7 +187,7 @@ size_t ProfileView::KeyListingBytes(std::string_view section) const {
   size_t bytes = 1;
   if (const Section* found = FindSection(section))
     for (uint32_t e = found->begin; e < found->end; ++e)
-      if (entries_[e].key.size != 0) bytes += entries_[e].key.size + 1;
+      if (entries_[e].key.size != 0 && !entries_[e].bare) bytes += entries_[e].key.size + 1;
   return bytes;
 }
 
@@ -187,7 +198,8 @@ std::vector<std::string_view> ProfileView::ReadKeys(std::string_view section, si
   size_t used = 0;
   for (uint32_t e = found->begin; e < found->end; ++e) {
     const std::string_view key = View(entries_[e].key);
-    if (key.empty()) continue;  // an empty name would end a zero-separated listing
+    // A bare name is no key of the listing; an empty name would end a zero-separated one.
+    if (key.empty() || entries_[e].bare) continue;
     if (used + key.size() + 2 <= buffer_bytes) {
       used += key.size() + 1;
       keys.push_back(key);

@@ -73,6 +73,22 @@ TEST(ProfileFile, DefaultComesBackWithoutTrailingSpaces) {
   }
 }
 
+// The profile functions take a name alone on its line for that key without a value.
+TEST(ProfileFile, NameAloneOnItsLineIsTheKeyWithoutAValue) {
+  ProfileFile file = ProfileFile::FromText("[S]\r\nk\r\nK=hidden\r\nn=7\r\n n \r\n; note\r\n[T\r\nx=1\r\n");
+  EXPECT_EQ(file.ReadString("S", "k", "-"), "-");
+  EXPECT_EQ(file.ReadInteger("S", "k", 3), 3);
+  EXPECT_FALSE(file.HasKey("S", "k"));
+  EXPECT_EQ(file.ReadString("S", "n", "-"), "7");  // behind an entry the bare name is hidden itself
+  EXPECT_EQ(file.ReadString("S", "; note", "-"), "-");
+  EXPECT_EQ(file.ReadString("S", "[T", "-"), "-");
+  EXPECT_EQ(file.ReadKeys("S"), (std::vector<std::string>{"K", "n", "x"}));
+  EXPECT_EQ(file.ReadEntries("S"), (std::vector<std::string>{"n=7", "x=1"}));
+  file.DeleteKey("S", "K");  // the bare name goes first
+  EXPECT_EQ(file.ReadString("S", "k", "-"), "hidden");
+  EXPECT_EQ(file.Text(), "[S]\r\nK=hidden\r\nn=7\r\n n \r\n; note\r\n[T\r\nx=1\r\n");
+}
+
 TEST(ProfileFile, ReadsIntegersInDecimalAndHex) {
   const ProfileFile file = ProfileFile::FromText("[S]\r\na=12\r\nb=0x1F\r\nc=-3\r\nd=1F\r\ne=\r\nf=12abc\r\n");
   EXPECT_EQ(file.ReadInteger("S", "a", 7), 12);

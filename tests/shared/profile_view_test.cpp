@@ -85,6 +85,7 @@ TEST(ProfileView, ReadsAsProfileFileDoes) {
       {"repeated key with an empty first value", "[S]\r\nk=\r\nK=later\r\nx=1\r\nX=2\r\n"},
       {"blanks, tabs and quotes", "[ S ]\r\n\t k \t= \"quoted\" \r\nq='x'\r\nhalf=\"x\r\none=\"\r\nboth=\"\"\r\n"},
       {"comments, blank keys and lines without =", "[S]\r\n;c=1\r\n=v\r\n \r\nplain\r\n k = v \r\n"},
+      {"names alone on their lines", "[S]\r\nk\r\nK=hidden\r\nn=7\r\n n \r\n[T\r\nx=1\r\n[U]\r\nu\r\n"},
       {"headers with text after them and odd brackets",
        "[S] tail\r\na=1\r\n[]\r\nb=2\r\n[x]y]\r\nc=3\r\n[open\r\nd=4\r\n]\r\n"},
       {"line breaks of every kind", "[S]\ra=1\nb=2\r\n\r\nc=3\n\rd=4\r\r\ne=5"},
