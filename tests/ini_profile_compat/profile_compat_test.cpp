@@ -462,6 +462,8 @@ std::vector<Case> Cases() {
       {"a repeated section: a key only the later one holds is written into the first",
        "[S]\r\na=1\r\n[s]\r\nk=2\r\n", {Read("S", "k"), Write("S", "k", "3"), Read("s", "k")}},
       {"a key standing alone on its line", "[S]\r\nk\r\nx=1\r\n", {Read("S", "k"), ListKeys("S"), Write("S", "K", "v"), Read("S", "k"), ListKeys("S")}},
+      {"a key alone on its line hides a later entry of it", "[S]\r\nk\r\nk=v\r\nx=1\r\n",
+       {Read("S", "k"), ListKeys("S"), ListEntries("S"), DeleteKey("S", "K"), Read("S", "k"), ListKeys("S")}},
       {"an empty file takes a write", "", {ListSections(), Write("S", "k", "v"), Read("S", "k")}},
       {"a file of CR line ends", "[S]\rk=v\rx=y\r", {Read("S", "x"), ListKeys("S")}},
       {"a new key goes after the last entry, before a comment that ends the section",
