@@ -309,6 +309,19 @@ std::vector<std::string> Meaning(const std::string& bytes, const std::string& pa
   return meaning;
 }
 
+// The same through ProfileFile.
+std::vector<std::string> OurMeaning(const std::string& bytes) {
+  std::vector<std::string> meaning;
+  if (bytes == kNoFile) return meaning;
+  const ProfileFile file = ProfileFile::FromText(bytes);
+  for (const std::string& section : file.ReadSections(kListingBufferBytes)) {
+    meaning.push_back("[" + section + "]");
+    for (const std::string& key : file.ReadKeys(section, kListingBufferBytes))
+      meaning.push_back(key + "=" + file.ReadString(section, key, ""));
+  }
+  return meaning;
+}
+
 class ProfileCompat : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -480,6 +493,11 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
     SCOPED_TRACE(c.name);
     const Outcome ours = RunProfileFile(c, NewFile());
     const Outcome theirs = RunProfileFunctions(c, NewFile());
+    // Whatever ProfileFile leaves, the profile functions read as ProfileFile does, but
+    // where the two read a line apart on purpose.
+    if (c.differs != Differs::kEmptyName && c.differs != Differs::kNoUtf8Line) {
+      EXPECT_EQ(Meaning(ours.bytes, NewFile()), OurMeaning(ours.bytes));
+    }
     switch (c.differs) {
       case Differs::kNo:
         EXPECT_EQ(ours.seen, theirs.seen);
