@@ -71,6 +71,9 @@ enum class Differs {
   // goes, and a later copy (an old [Config_changes] left by a hand edit) would take
   // its place.
   kRepeatedSections,
+  // Blanks behind a written value are not written: no reader sees them. Wine writes
+  // them and drops them at its next rewrite of the file.
+  kValueTrailingBlanks,
   // A new section or key is written with its name trimmed, as every reader sees it;
   // Wine drops only the leading blanks. What the lines mean stays the same.
   kWrittenNames,
@@ -401,9 +404,14 @@ std::vector<Case> Cases() {
       {"a value in quotes loses them on reading, a lone or mismatched quote stays",
        "[S]\r\na=\" padded \"\r\nb='x'\r\nc=\"x'\r\nd=\"\r\ne=\"\"\r\n",
        {Read("S", "a"), Read("S", "b"), Read("S", "c"), Read("S", "d"), Read("S", "e"), ListEntries("S")}},
-      {"blanks around a written value are not written", "[S]\r\nold=1\r\n",
-       {Write("S", "k", "  v  "), Read("S", "k"), Write("S", "t", "\t v w \t"), Write("S", "old", " 1 "),
+      {"blanks in front of a written value are not written", "[S]\r\nold=1\r\n",
+       {Write("S", "k", "  v"), Read("S", "k"), Write("S", "t", "\t v w"), Write("S", "old", " 1"),
         Write("S", "q", "\" quoted \""), Read("S", "q"), Write("S", "blank", "   "), Read("S", "blank", "d")}},
+      {"blanks behind a written value are not written", "[S]\r\nold=1\r\n",
+       {Write("S", "old", "1 "), Write("S", "k", "v \t"), Read("S", "k")},
+       Differs::kValueTrailingBlanks},
+      {"blanks behind a written value go when the profile functions rewrite the file", "[S]\r\n",
+       {Write("S", "k", "v  "), Read("S", "k"), Write("S", "n", "1")}},
       {"blanks around a written section and key are not written", "[S]\r\nk=1\r\n",
        {Write(" S ", " k ", "2"), Write(" T\t", "\tn ", "3"), ListSections(), ListKeys("T"), Read("T", "n")},
        Differs::kWrittenNames},
@@ -505,6 +513,7 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
         break;
       case Differs::kUntouchedLines:
       case Differs::kWrittenNames:
+      case Differs::kValueTrailingBlanks:
         EXPECT_EQ(ours.seen, theirs.seen);
         EXPECT_NE(ours.bytes, theirs.bytes) << "the two agree now; the case needs no mark";
         EXPECT_EQ(Meaning(ours.bytes, NewFile()), Meaning(theirs.bytes, NewFile()));
@@ -521,6 +530,57 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
             << "the two agree now; the case needs no mark";
         break;
     }
+  }
+}
+
+// Files in the form the agent writes (no blanks around "=", no comments, no blank lines,
+// no section twice) and random operations on them: here the two must agree on every
+// read and every byte.
+TEST_F(ProfileCompat, RandomOperationsOnAgentFilesAgreeWithTheProfileFunctions) {
+  const std::vector<std::string> sections = {"Info", "INFO", "Computer", "Config_changes", "A", "a"};
+  const std::vector<std::string> keys = {"MAC_Addr", "mac_addr", "k", "K", "Drive_3", "a=b", "x"};
+  const std::vector<std::string> values = {"1", "v", "a=b", "\"q\"", "'q'", "", "two words", "C:\\", kLong, "0x1F"};
+  std::mt19937 random(18);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 80; ++round) {
+    Case c{"random", std::string(), {}};
+    for (const char* section : {"Info", "Computer", "A"}) {
+      if (random() % 3 == 0) continue;
+      *c.file += std::string("[") + section + "]\r\n";
+      for (unsigned n = random() % 4; n > 0; --n) {
+        const std::string key = pick(keys);
+        if (key.find('=') == std::string::npos) *c.file += key + "=" + pick(values) + "\r\n";
+      }
+    }
+    for (unsigned n = 4 + random() % 8; n > 0; --n) {
+      switch (random() % 8) {
+        case 0:
+        case 1:
+          c.steps.push_back(Read(pick(sections), pick(keys)));
+          break;
+        case 2:
+        case 3:
+          c.steps.push_back(Write(pick(sections), pick(keys), pick(values)));
+          break;
+        case 4:
+          c.steps.push_back(DeleteKey(pick(sections), pick(keys)));
+          break;
+        case 5:
+          c.steps.push_back(EraseSection(pick(sections)));
+          break;
+        case 6:
+          c.steps.push_back(ListKeys(pick(sections)));
+          break;
+        default:
+          c.steps.push_back(random() % 2 ? ListSections() : ListEntries(pick(sections)));
+          break;
+      }
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", file:\n" + *c.file);
+    const Outcome ours = RunProfileFile(c, NewFile());
+    const Outcome theirs = RunProfileFunctions(c, NewFile());
+    EXPECT_EQ(ours.seen, theirs.seen);
+    EXPECT_EQ(ours.bytes, theirs.bytes);
   }
 }
 
