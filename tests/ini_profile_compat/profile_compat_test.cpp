@@ -584,5 +584,27 @@ TEST_F(ProfileCompat, RandomOperationsOnAgentFilesAgreeWithTheProfileFunctions) 
   }
 }
 
+// Hand-made text of every odd shape: the profile functions and ProfileFile list and read
+// it alike.
+TEST_F(ProfileCompat, RandomTextReadsAsTheProfileFunctionsReadIt) {
+  const std::vector<std::string> pieces = {"[", "]", "=", " ", "\t", "\"", "'", "a", "A", "b", "S", "s", "k", "\r\n", "\n", "\r", ";"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "[S]\r\n";
+    for (int n = static_cast<int>(random() % 60); n > 0; --n) text += pieces[random() % pieces.size()];
+    // An empty key ends the profile functions' listing on purpose (Differs::kEmptyName).
+    bool empty_key = false;
+    for (size_t pos = 0; pos < text.size();) {
+      const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+      const size_t first = text.find_first_not_of(" \t", pos);
+      empty_key = empty_key || (first < end && text[first] == '=');
+      pos = end + 1;
+    }
+    if (empty_key) continue;
+    SCOPED_TRACE("round " + std::to_string(round) + ", text: " + ::testing::PrintToString(text));
+    EXPECT_EQ(Meaning(text, NewFile()), OurMeaning(text));
+  }
+}
+
 }  // namespace
 }  // namespace shared::ini
