@@ -262,7 +262,8 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     dirty_ = true;
     return;
   }
-  auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
+  // A bare name is a key to the profile functions: the new key goes behind it too.
+  auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry || l.bare; });
   // A key holding "=" is, in the file, the text before its first "="; the line is
   // known by that key at once, as it will be once the file is read again.
   const size_t key_end = clean_key.find('=');
@@ -272,8 +273,8 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;
-  // Only lines that are no entries stand behind the new one, and the table holds
-  // entries alone, so it stays right while it has room.
+  // Only lines that are no keys stand behind the new one, and the table holds entries
+  // and bare names alone, so it stays right while it has room.
   if (found->indexed) {
     if (2 * lines.size() <= found->index.size())
       IndexLine(*found, inserted);

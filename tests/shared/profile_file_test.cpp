@@ -133,6 +133,8 @@ TEST(ProfileFile, WritesLeaveWhatAReloadReads) {
        "[S]\r\nq=x\r\n", true, {{"q", "x"}}},
       {"blanks around a written value are not written", "[S]\r\n", {{"k", "  v  "}, {"t", "\t v w \t"}, {"e", "  "}},
        "[S]\r\nk=v\r\nt=v w\r\ne=\r\n", true, {{"k", "v"}, {"t", "v w"}, {"e", ""}}},
+      {"a new key goes behind a name alone on its line", "[S]\r\nk=1\r\nbare\r\n; note\r\n", {{"n", "2"}},
+       "[S]\r\nk=1\r\nbare\r\nn=2\r\n; note\r\n", true, {{"n", "2"}, {"bare", "-"}}},
       {"a name alone on its line takes the value there", "[S]\r\n k \r\n;K\r\nx=1\r\n", {{"K", "v"}},
        "[S]\r\nk=v\r\n;K\r\nx=1\r\n", true, {{"k", "v"}, {"x", "1"}}},
       {"a key holding = is the text before it", "[S]\r\n", {{"a=b", "c"}}, "[S]\r\na=b=c\r\n", true,
