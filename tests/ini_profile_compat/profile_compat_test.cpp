@@ -490,6 +490,8 @@ std::vector<Case> Cases() {
       {"a new key goes after the last entry, before a comment that ends the section",
        "[S]\r\nk=1\r\n; note\r\n[T]\r\nt=1\r\n", {Write("S", "n", "2"), ListKeys("S")},
        Differs::kUntouchedLines},
+      {"a header with nothing between the brackets starts a section no name reaches",
+       "[S]\r\na=1\r\n[]\r\nb=2\r\n[ ]\r\nc=3\r\n[][\r\nd=4\r\n", {Read("S", "b"), Read("S", "d"), ListKeys("S"), ListSections()}},
       {"an empty section takes a new key", "[A]\r\n[B]\r\nb=1\r\n", {Write("A", "a", "1"), ListKeys("A")}},
   };
 }
@@ -584,25 +586,79 @@ TEST_F(ProfileCompat, RandomOperationsOnAgentFilesAgreeWithTheProfileFunctions) 
   }
 }
 
+const std::vector<std::string> kOddPieces = {"[", "]", "=", " ", "\t", "\"", "'", "a", "A", "b",
+                                             "S", "s", "k", "\r\n", "\n", "\r", ";"};
+
+std::string OddText(std::mt19937& random) {
+  std::string text = "[S]\r\n";
+  for (int n = static_cast<int>(random() % 60); n > 0; --n) text += kOddPieces[random() % kOddPieces.size()];
+  return text;
+}
+
+// An empty key ends the profile functions' key listing on purpose (Differs::kEmptyName).
+bool HasEmptyKey(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const size_t first = text.find_first_not_of(" \t", pos);
+    if (first < end && text[first] == '=') return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
 // Hand-made text of every odd shape: the profile functions and ProfileFile list and read
 // it alike.
 TEST_F(ProfileCompat, RandomTextReadsAsTheProfileFunctionsReadIt) {
-  const std::vector<std::string> pieces = {"[", "]", "=", " ", "\t", "\"", "'", "a", "A", "b", "S", "s", "k", "\r\n", "\n", "\r", ";"};
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
-    std::string text = "[S]\r\n";
-    for (int n = static_cast<int>(random() % 60); n > 0; --n) text += pieces[random() % pieces.size()];
-    // An empty key ends the profile functions' listing on purpose (Differs::kEmptyName).
-    bool empty_key = false;
-    for (size_t pos = 0; pos < text.size();) {
-      const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-      const size_t first = text.find_first_not_of(" \t", pos);
-      empty_key = empty_key || (first < end && text[first] == '=');
-      pos = end + 1;
-    }
-    if (empty_key) continue;
+    const std::string text = OddText(random);
+    if (HasEmptyKey(text)) continue;
     SCOPED_TRACE("round " + std::to_string(round) + ", text: " + ::testing::PrintToString(text));
     EXPECT_EQ(Meaning(text, NewFile()), OurMeaning(text));
+  }
+}
+
+// Lines whose meaning Wine changes when it rewrites a file (Differs::kUntouchedLines): a
+// header with nothing between its brackets is dropped, so the lines under it join the
+// section before; a line that begins with "[" and has no "]" is written back in a form
+// that reads otherwise.
+bool WineRewriteChangesMeaning(const std::string& text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    const std::string line = text.substr(pos, end - pos);
+    const size_t open = line.find_first_not_of(" \t");
+    if (open != std::string::npos && line[open] == '[') {
+      const size_t close = line.rfind(']');
+      if (close == std::string::npos || close < open || line.find_first_not_of(" \t", open + 1) == close) return true;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Writes and deletes into hand-made text: the lines may keep another look, but each side
+// reads the file it left as the other reads its own.
+TEST_F(ProfileCompat, WritesIntoRandomTextMeanTheSameAsTheProfileFunctionsWrites) {
+  const std::vector<std::string> sections = {"S", "s", "a", "A b", "k"};
+  const std::vector<std::string> keys = {"a", "A", "b", "k", "S", "a b", "ab"};
+  std::mt19937 random(9);
+  for (int round = 0; round < 200; ++round) {
+    Case c{"random", OddText(random), {}};
+    if (HasEmptyKey(*c.file) || WineRewriteChangesMeaning(*c.file)) continue;
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) {
+      const std::string section = sections[random() % sections.size()];
+      const std::string key = keys[random() % keys.size()];
+      if (random() % 4 == 0)
+        c.steps.push_back(DeleteKey(section, key));
+      else
+        c.steps.push_back(Write(section, key, "v" + std::to_string(n)));
+      c.steps.push_back(Read(section, key));
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", text: " + ::testing::PrintToString(*c.file));
+    const Outcome ours = RunProfileFile(c, NewFile());
+    const Outcome theirs = RunProfileFunctions(c, NewFile());
+    EXPECT_EQ(ours.seen, theirs.seen);
+    EXPECT_EQ(OurMeaning(ours.bytes), Meaning(theirs.bytes, NewFile()));
   }
 }
 

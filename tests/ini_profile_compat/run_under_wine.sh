@@ -2,17 +2,20 @@
 # Builds the comparison of the INI layer with the Windows profile functions by hand
 # (mingw-w64, static, posix threads) and runs it under wine64 in a fresh prefix with
 # code page 1251 as the system code page.
-#   tests/ini_profile_compat/run_under_wine.sh [build folder]   (default: build-wine-ini)
+#   tests/ini_profile_compat/run_under_wine.sh [build folder [test options]]
+# (build folder default: build-wine-ini; test options such as --gtest_filter=... go to the test)
 # Needs the packages g++-mingw-w64-x86-64-posix, wine64 and locales (for localedef).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=${1:-$root/build-wine-ini}
+[ $# -gt 0 ] && shift
 cxx=x86_64-w64-mingw32-g++-posix
 gtest=/usr/src/googletest/googletest
 flags="-std=c++20 -O1 -Wall -Wextra"
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 # GoogleTest itself changes never; it is compiled once per build folder.
 if [ ! -f "$out/gtest-all.o" ]; then
@@ -36,7 +39,7 @@ export LOCPATH="$scratch" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 "$wineserver" -p >/dev/null 2>&1 || true
 status=0
 # The report goes to the build folder through the drive Wine maps to the root.
-"$wine" "$out/ini_profile_compat_tests.exe" "--gtest_output=xml:Z:$out/ini_profile_compat_tests.xml" || status=$?
+"$wine" "$out/ini_profile_compat_tests.exe" "--gtest_output=xml:Z:$out/ini_profile_compat_tests.xml" "$@" || status=$?
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w >/dev/null 2>&1 || true
 rm -rf "$scratch"
