@@ -268,7 +268,9 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   // known by that key at once, as it will be once the file is read again.
   const size_t key_end = clean_key.find('=');
   Line line{clean_key + "=" + clean_value,
-            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))), true, false,
+            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))),
+            true,
+            false,
             {}};
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));

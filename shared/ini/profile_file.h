@@ -8,16 +8,15 @@
 // double or single quotes loses them on reading; at most 1023 characters are read; a
 // default comes back without its trailing spaces. A write replaces the first matching
 // entry in place (a line that already holds the value stays as it stands), appends a
-// new key after the last entry of its section and a new section at the end of the
-// file; blanks around the value are not written, and a key holding "=" is the text
-// before it at once, as after a reload. A name alone on its line is that key without a
-// value: it reads as the default, hides later entries of the key and takes the value
-// of a write. Other lines the programs do not understand (comments, blank lines) are
-// kept as they stand. A file that starts
-// with a UTF-8 byte-order mark (as editors save it) is UTF-8: the programs read it in
-// code page 1251, and what they write goes in as UTF-8 after the mark. Nothing reaches
-// the disk until Flush (or Close, or destruction); every write-back replaces the file
-// safely and reports its failure.
+// new key after the last key of its section and a new section at the end of the file;
+// blanks around the value are not written, and a key holding "=" is the text before it
+// at once, as after a reload. A name alone on its line is that key without a value: it
+// reads as the default, hides later entries of the key and takes the value of a write.
+// Other lines the programs do not understand (comments, blank lines) are kept as they
+// stand. A file that starts with a UTF-8 byte-order mark (as editors save it) is UTF-8:
+// the programs read it in code page 1251, and what they write goes in as UTF-8 after
+// the mark. Nothing reaches the disk until Flush (or Close, or destruction); every
+// write-back replaces the file safely and reports its failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -101,7 +100,7 @@ class ProfileFile {
  private:
   struct Line {
     std::string text;    // the line without its end, in code page 1251
-    std::string folded;  // folded key of an entry; empty for other lines
+    std::string folded;  // folded key of an entry or a bare name; empty for other lines
     bool entry = false;
     // A name alone on its line: to the profile functions that key without a value,
     // found (and read as the default) before any later entry of it.
@@ -111,7 +110,7 @@ class ProfileFile {
     std::string original;
   };
   struct Section {
-    std::string header;  // the header line; empty for the lines before the first header
+    std::string header;           // the header line; empty for the lines before the first header
     std::string header_original;  // as Line::original
     std::string name;
     std::string folded;

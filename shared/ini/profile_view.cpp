@@ -4,8 +4,8 @@
 #include <array>
 
 #include "platform/api/file_system.h"
-#include "shared/ini/profile_lines.h"
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_lines.h"
 #include "shared/text/upper_case.h"
 
 namespace shared::ini {
@@ -63,7 +63,8 @@ void ProfileView::Parse() {
     const std::string_view marked = std::string_view(text_).substr(kByteOrderMark.size());
     std::string converted;
     converted.reserve(marked.size());
-    for (size_t pos = 0; pos < marked.size();) converted.append(MarkedFileLine(NextProfileLine(marked, pos))).append("\n");
+    for (size_t pos = 0; pos < marked.size();)
+      converted.append(MarkedFileLine(NextProfileLine(marked, pos))).append("\n");
     text_ = std::move(converted);
   }
   const auto& fold = Fold();

@@ -59,9 +59,9 @@ class ProfileView {
     uint32_t size = 0;
   };
   struct Entry {
-    Span key;    // trimmed
-    Span value;  // trimmed, unquoted, cut to the read limit
-    uint32_t hash = 0;  // of the folded key
+    Span key;            // trimmed
+    Span value;          // trimmed, unquoted, cut to the read limit
+    uint32_t hash = 0;   // of the folded key
     bool first = false;  // no earlier entry of the section has this key
     bool bare = false;   // a name alone on its line: the key without a value
   };

@@ -8,9 +8,8 @@
 // that both files still mean the same to the profile functions. The Cyrillic cases
 // expect code page 1251 as the system code page (run_under_wine.sh sets it).
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +43,9 @@ Step ReadWide(std::string section, std::string key) { return {Op::kReadWide, std
 Step Write(std::string section, std::string key, std::string value) {
   return {Op::kWrite, std::move(section), std::move(key), std::move(value)};
 }
-Step DeleteKey(std::string section, std::string key) { return {Op::kDeleteKey, std::move(section), std::move(key), ""}; }
+Step DeleteKey(std::string section, std::string key) {
+  return {Op::kDeleteKey, std::move(section), std::move(key), ""};
+}
 Step EraseSection(std::string section) { return {Op::kEraseSection, std::move(section), "", ""}; }
 Step ListKeys(std::string section) { return {Op::kListKeys, std::move(section), "", ""}; }
 Step ListEntries(std::string section) { return {Op::kListEntries, std::move(section), "", ""}; }
@@ -229,13 +230,12 @@ std::vector<std::string> ProfileKeys(const std::string& section, const std::stri
 
 std::vector<std::string> ProfileSections(const std::string& path) {
   std::vector<char> buffer(kListingBufferBytes);
-  const DWORD length =
-      GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
+  const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
   std::vector<std::string> names = ZeroSeparated(buffer, length);
   // The programs also list sections by reading without a section name.
   std::vector<char> other(kListingBufferBytes);
-  const DWORD other_length = GetPrivateProfileStringA(nullptr, nullptr, "", other.data(),
-                                                      static_cast<DWORD>(other.size()), path.c_str());
+  const DWORD other_length =
+      GetPrivateProfileStringA(nullptr, nullptr, "", other.data(), static_cast<DWORD>(other.size()), path.c_str());
   EXPECT_EQ(ZeroSeparated(other, other_length), names);
   return names;
 }
@@ -361,13 +361,15 @@ std::vector<Case> Cases() {
        "[Info]\r\nRecord_Date=1.12.2026\r\nSystem=old\r\n[Computer]\r\nCPU=486\r\n",
        {Write("Info", "Record_Date", "21.12.2026"), Write("Info", "InventoryNumber", "77"),
         Write("Sharing", "Docs", "C:\\Docs"), Read("Info", "InventoryNumber"), ListSections()}},
-      {"the first write creates a missing file", std::nullopt,
+      {"the first write creates a missing file",
+       std::nullopt,
        {Read("Info", "k"), ListSections(), Write("Info", "Record_Date", "write test"), Read("Info", "Record_Date")}},
       {"nothing but reads leaves a missing file missing", std::nullopt, {Read("Info", "k"), ListKeys("Info")}},
       {"a deleted key is gone; deleting a missing key or in a missing section changes nothing",
        "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
        {DeleteKey("S", "b"), DeleteKey("S", "zz"), DeleteKey("T", "a"), Read("S", "b"), ListKeys("S")}},
-      {"deleting the last key leaves the empty section", "[S]\r\nk=1\r\n[T]\r\nx=2\r\n",
+      {"deleting the last key leaves the empty section",
+       "[S]\r\nk=1\r\n[T]\r\nx=2\r\n",
        {DeleteKey("S", "k"), ListSections(), ListKeys("S")}},
       {"an erased section goes with all its lines; erasing a missing one changes nothing",
        "[A]\r\na=1\r\n[Gone]\r\nx=1\r\ny=2\r\n[B]\r\nb=1\r\n",
@@ -380,7 +382,8 @@ std::vector<Case> Cases() {
        "[S]\r\nk=first\r\n[T]\r\nt=1\r\n[s]\r\nk=second\r\nonly=later\r\n",
        {Read("S", "k"), Read("S", "only"), ListSections(), ListKeys("S"), Write("s", "k", "new"),
         Write("S", "added", "1"), Read("s", "k")}},
-      {"a repeated section: erasing removes every one of them", "[S]\r\nk=1\r\n[T]\r\nt=1\r\n[s]\r\nk=2\r\n",
+      {"a repeated section: erasing removes every one of them",
+       "[S]\r\nk=1\r\n[T]\r\nt=1\r\n[s]\r\nk=2\r\n",
        {EraseSection("S"), ListSections(), Read("S", "k")},
        Differs::kRepeatedSections},
       {"Latin letters are found without regard to case; a write keeps the spelling in the file",
@@ -390,7 +393,8 @@ std::vector<Case> Cases() {
        Ru("[Отдел]\r\nКлюч=1\r\n"),
        {Read(Ru("оТДЕЛ"), Ru("кЛЮЧ")), Write(Ru("ОТДЕЛ"), Ru("КЛЮЧ"), "2")},
        Differs::kCyrillicCase},
-      {"ё and the Ukrainian and Belarusian letters are folded too", Ru("[Ёлка]\r\nїжак=1\r\nЎ=2\r\n"),
+      {"ё and the Ukrainian and Belarusian letters are folded too",
+       Ru("[Ёлка]\r\nїжак=1\r\nЎ=2\r\n"),
        {Read(Ru("ёлка"), Ru("ЇЖАК")), Read(Ru("ЁЛКА"), Ru("ў"))},
        Differs::kCyrillicCase},
       {"Cyrillic text in the exact case is read and written byte for byte",
@@ -404,52 +408,67 @@ std::vector<Case> Cases() {
       {"a value in quotes loses them on reading, a lone or mismatched quote stays",
        "[S]\r\na=\" padded \"\r\nb='x'\r\nc=\"x'\r\nd=\"\r\ne=\"\"\r\n",
        {Read("S", "a"), Read("S", "b"), Read("S", "c"), Read("S", "d"), Read("S", "e"), ListEntries("S")}},
-      {"blanks in front of a written value are not written", "[S]\r\nold=1\r\n",
+      {"blanks in front of a written value are not written",
+       "[S]\r\nold=1\r\n",
        {Write("S", "k", "  v"), Read("S", "k"), Write("S", "t", "\t v w"), Write("S", "old", " 1"),
         Write("S", "q", "\" quoted \""), Read("S", "q"), Write("S", "blank", "   "), Read("S", "blank", "d")}},
-      {"blanks behind a written value are not written", "[S]\r\nold=1\r\n",
+      {"blanks behind a written value are not written",
+       "[S]\r\nold=1\r\n",
        {Write("S", "old", "1 "), Write("S", "k", "v \t"), Read("S", "k")},
        Differs::kValueTrailingBlanks},
-      {"blanks behind a written value go when the profile functions rewrite the file", "[S]\r\n",
+      {"blanks behind a written value go when the profile functions rewrite the file",
+       "[S]\r\n",
        {Write("S", "k", "v  "), Read("S", "k"), Write("S", "n", "1")}},
-      {"blanks around a written section and key are not written", "[S]\r\nk=1\r\n",
+      {"blanks around a written section and key are not written",
+       "[S]\r\nk=1\r\n",
        {Write(" S ", " k ", "2"), Write(" T\t", "\tn ", "3"), ListSections(), ListKeys("T"), Read("T", "n")},
        Differs::kWrittenNames},
-      {"only the first = separates key and value", "[S]\r\nk=a=b\r\n",
+      {"only the first = separates key and value",
+       "[S]\r\nk=a=b\r\n",
        {Read("S", "k"), Write("S", "x", "1=2"), Read("S", "x")}},
-      {"a key containing = reads the same before and after the file is opened again", "[S]\r\n",
+      {"a key containing = reads the same before and after the file is opened again",
+       "[S]\r\n",
        {Write("S", "a=b", "c"), Read("S", "a=b"), Read("S", "a"), ListKeys("S"), Reload(), Read("S", "a=b"),
         Read("S", "a")}},
       {"an empty value is read as empty, counts among the keys and not among the entries",
        "[S]\r\nempty=\r\nk=v\r\n",
        {Read("S", "empty"), ListKeys("S"), ListEntries("S"), Write("S", "cleared", ""), Read("S", "cleared"),
         ListKeys("S")}},
-      {"a long value is written whole and read back cut to 1023 characters", "[S]\r\n",
+      {"a long value is written whole and read back cut to 1023 characters",
+       "[S]\r\n",
        {Write("S", "k", kLong), Read("S", "k"), Read("S", "missing", kLong)}},
       {"a long value in quotes", "[S]\r\nk=\"" + kLong + "\"\r\n", {Read("S", "k")}},
-      {"a long value is read cut whatever the buffer", "[S]\r\nk=" + kLong + "\r\n", {ReadWide("S", "k")},
+      {"a long value is read cut whatever the buffer",
+       "[S]\r\nk=" + kLong + "\r\n",
+       {ReadWide("S", "k")},
        Differs::kReadLimit},
       {"the section listing holds what fits into 8192 bytes", many_sections, {ListSections(), Read("S101499", "k")}},
-      {"the key listing holds what fits into 8192 bytes", many_keys,
+      {"the key listing holds what fits into 8192 bytes",
+       many_keys,
        {ListKeys("Config_changes"), Read("Config_changes", "21.12.2026 10:00:10699")}},
-      {"a last line without its end is read and ended by a write", "[S]\r\nk=v",
+      {"a last line without its end is read and ended by a write",
+       "[S]\r\nk=v",
        {Read("S", "k"), Write("S", "n", "1"), Read("S", "n")}},
       {"a last header without its end takes a new key", "[A]\r\na=1\r\n[S]", {Write("S", "n", "1"), ListKeys("S")}},
       {"a file of LF line ends", "[S]\nk=v\nx=y\n", {Read("S", "x"), ListKeys("S")}},
-      {"a UTF-8 byte-order mark hides no section", bom + "[Info]\r\nk=v\r\n[B]\r\nb=1\r\n",
+      {"a UTF-8 byte-order mark hides no section",
+       bom + "[Info]\r\nk=v\r\n[B]\r\nb=1\r\n",
        {Read("Info", "k"), ListSections(), ListKeys("Info")}},
-      {"a UTF-8 byte-order mark stays in front when a key is written", bom + "[Info]\r\nk=v\r\n",
+      {"a UTF-8 byte-order mark stays in front when a key is written",
+       bom + "[Info]\r\nk=v\r\n",
        {Write("Info", "k", "w"), Write("Info", "added", "1"), Read("Info", "added")}},
       {"a file with the mark is UTF-8: it is read in 1251 and written in UTF-8",
        bom + "[Info]\r\nk=\xD0\xB4\xD0\xB0\r\ncjk=\xE4\xB8\xAD\r\n[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n"
-       "\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n",
+             "\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n",
        {Read("Info", "k"), Read("Info", "cjk"), ListSections(), ListKeys(Ru("Отдел")), Read(Ru("Отдел"), Ru("Имя")),
         Write("Info", "n", Ru("ещё")), Write(Ru("Отдел"), Ru("Имя"), Ru("Петров")), Write(Ru("Новый"), "k", "1"),
         Write("Info", "k", Ru("да")), Read("Info", "n")}},
-      {"a 1251 line in a file with the mark", bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
+      {"a 1251 line in a file with the mark",
+       bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
        {Read("Info", "k"), Write("Info", "n", "1")},
        Differs::kNoUtf8Line},
-      {"a default loses its trailing spaces, not its tabs or leading blanks", "[S]\r\nk=v\r\n",
+      {"a default loses its trailing spaces, not its tabs or leading blanks",
+       "[S]\r\nk=v\r\n",
        {Read("S", "missing", "def  "), Read("T", "k", "  padded  "), Read("S", "missing", "tab\t"),
         Read("S", "missing", "")}},
       {"a default of blanks only", "[S]\r\nk=v\r\n", {Read("S", "missing", "   ")}, Differs::kBlankDefault},
@@ -460,38 +479,52 @@ std::vector<Case> Cases() {
        "; written by hand\r\n[S]\r\nk = v \r\n\r\nx=1\r\n",
        {Write("S", "x", "2"), Read("S", "k"), Read("S", "x")},
        Differs::kUntouchedLines},
-      {"a line break inside a value cannot split the entry", "[S]\r\n",
+      {"a line break inside a value cannot split the entry",
+       "[S]\r\n",
        {Write("S", "k", "one\r\n[Injected]\r\nx=1"), Reload(), ListSections(), Read("S", "k")},
        Differs::kLineBreaks},
-      {"a comment line is no entry in the key listing", "[S]\r\n;k=v\r\nk2=v2\r\n",
+      {"a comment line is no entry in the key listing",
+       "[S]\r\n;k=v\r\nk2=v2\r\n",
        {ListKeys("S"), ListEntries("S"), Read("S", "k")}},
       {"a comment line is not read under its key", "[S]\r\n;k=v\r\n", {Read("S", ";k")}, Differs::kComments},
-      {"a line without = is no entry", "[S]\r\nno equals here\r\nk=v\r\n",
+      {"a line without = is no entry",
+       "[S]\r\nno equals here\r\nk=v\r\n",
        {ListKeys("S"), Read("S", "no equals here"), Write("S", "n", "1")}},
-      {"a line that begins with =", "[S]\r\n=v\r\nk=1\r\n", {ListKeys("S"), Read("S", ""), ListEntries("S")},
+      {"a line that begins with =",
+       "[S]\r\n=v\r\nk=1\r\n",
+       {ListKeys("S"), Read("S", ""), ListEntries("S")},
        Differs::kEmptyName},
-      {"entries before the first header belong to no section", "k=v\r\n[S]\r\nx=1\r\n",
+      {"entries before the first header belong to no section",
+       "k=v\r\n[S]\r\nx=1\r\n",
        {ListSections(), Read("S", "k"), Write("S", "y", "2")}},
-      {"a header followed by other text", "[S] trailing\r\nk=v\r\n[T\r\nt=1\r\n",
+      {"a header followed by other text",
+       "[S] trailing\r\nk=v\r\n[T\r\nt=1\r\n",
        {ListSections(), Read("S", "k"), Read("S", "t"), Read("T", "t")}},
       {"a new key goes after the last entry of its section, before the blank line",
        "[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n",
        {Write("A", "a2", "2"), ListKeys("A")},
        Differs::kUntouchedLines},
-      {"a repeated section: a key is deleted from the first one only", "[S]\r\nk=1\r\n[s]\r\nk=2\r\n",
+      {"a repeated section: a key is deleted from the first one only",
+       "[S]\r\nk=1\r\n[s]\r\nk=2\r\n",
        {DeleteKey("S", "k"), Read("S", "k"), ListKeys("s")}},
       {"a repeated section: a key only the later one holds is written into the first",
-       "[S]\r\na=1\r\n[s]\r\nk=2\r\n", {Read("S", "k"), Write("S", "k", "3"), Read("s", "k")}},
-      {"a key standing alone on its line", "[S]\r\nk\r\nx=1\r\n", {Read("S", "k"), ListKeys("S"), Write("S", "K", "v"), Read("S", "k"), ListKeys("S")}},
-      {"a key alone on its line hides a later entry of it", "[S]\r\nk\r\nk=v\r\nx=1\r\n",
+       "[S]\r\na=1\r\n[s]\r\nk=2\r\n",
+       {Read("S", "k"), Write("S", "k", "3"), Read("s", "k")}},
+      {"a key standing alone on its line",
+       "[S]\r\nk\r\nx=1\r\n",
+       {Read("S", "k"), ListKeys("S"), Write("S", "K", "v"), Read("S", "k"), ListKeys("S")}},
+      {"a key alone on its line hides a later entry of it",
+       "[S]\r\nk\r\nk=v\r\nx=1\r\n",
        {Read("S", "k"), ListKeys("S"), ListEntries("S"), DeleteKey("S", "K"), Read("S", "k"), ListKeys("S")}},
       {"an empty file takes a write", "", {ListSections(), Write("S", "k", "v"), Read("S", "k")}},
       {"a file of CR line ends", "[S]\rk=v\rx=y\r", {Read("S", "x"), ListKeys("S")}},
       {"a new key goes after the last entry, before a comment that ends the section",
-       "[S]\r\nk=1\r\n; note\r\n[T]\r\nt=1\r\n", {Write("S", "n", "2"), ListKeys("S")},
+       "[S]\r\nk=1\r\n; note\r\n[T]\r\nt=1\r\n",
+       {Write("S", "n", "2"), ListKeys("S")},
        Differs::kUntouchedLines},
       {"a header with nothing between the brackets starts a section no name reaches",
-       "[S]\r\na=1\r\n[]\r\nb=2\r\n[ ]\r\nc=3\r\n[][\r\nd=4\r\n", {Read("S", "b"), Read("S", "d"), ListKeys("S"), ListSections()}},
+       "[S]\r\na=1\r\n[]\r\nb=2\r\n[ ]\r\nc=3\r\n[][\r\nd=4\r\n",
+       {Read("S", "b"), Read("S", "d"), ListKeys("S"), ListSections()}},
       {"an empty section takes a new key", "[A]\r\n[B]\r\nb=1\r\n", {Write("A", "a", "1"), ListKeys("A")}},
   };
 }
@@ -586,8 +619,8 @@ TEST_F(ProfileCompat, RandomOperationsOnAgentFilesAgreeWithTheProfileFunctions) 
   }
 }
 
-const std::vector<std::string> kOddPieces = {"[", "]", "=", " ", "\t", "\"", "'", "a", "A", "b",
-                                             "S", "s", "k", "\r\n", "\n", "\r", ";"};
+const std::vector<std::string> kOddPieces = {"[", "]", "=", " ", "\t",   "\"", "'",  "a", "A",
+                                             "b", "S", "s", "k", "\r\n", "\n", "\r", ";"};
 
 std::string OddText(std::mt19937& random) {
   std::string text = "[S]\r\n";
