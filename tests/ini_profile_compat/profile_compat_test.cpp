@@ -5,14 +5,16 @@
 // watchdog's ProfileView reads ProfileFile's copy alongside). A case where the two
 // part on purpose says why, and the test checks that they still part there (so that
 // the mark cannot outlive the difference) and, where only the look of lines differs,
-// that both files still mean the same to the profile functions. The Cyrillic cases
-// expect code page 1251 as the system code page (run_under_wine.sh sets it).
+// that both files still mean the same to the profile functions. Under another system
+// code page than 1251 (run_under_wine.sh sets 1251) the one case that goes through it
+// is left out.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -103,6 +105,9 @@ struct Case {
   std::optional<std::string> file;  // nothing: the file does not exist
   std::vector<Step> steps;
   Differs differs = Differs::kNo;
+  // The profile functions convert the file's UTF-8 through the system code page, so the
+  // case holds where that is 1251 and is left out elsewhere.
+  bool needs_code_page_1251 = false;
 };
 
 // What one side saw: a line per read or listing, then the file's bytes.
@@ -462,7 +467,9 @@ std::vector<Case> Cases() {
              "\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n",
        {Read("Info", "k"), Read("Info", "cjk"), ListSections(), ListKeys(Ru("Отдел")), Read(Ru("Отдел"), Ru("Имя")),
         Write("Info", "n", Ru("ещё")), Write(Ru("Отдел"), Ru("Имя"), Ru("Петров")), Write(Ru("Новый"), "k", "1"),
-        Write("Info", "k", Ru("да")), Read("Info", "n")}},
+        Write("Info", "k", Ru("да")), Read("Info", "n")},
+       Differs::kNo,
+       true},
       {"a 1251 line in a file with the mark",
        bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
        {Read("Info", "k"), Write("Info", "n", "1")},
@@ -534,6 +541,10 @@ TEST_F(ProfileCompat, OperationSequencesAgreeWithTheProfileFunctions) {
   RecordProperty("AnsiCodePage", static_cast<int>(GetACP()));
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
+    if (c.needs_code_page_1251 && GetACP() != 1251) {
+      std::cout << "left out (the system code page is " << GetACP() << ", not 1251): " << c.name << "\n";
+      continue;
+    }
     const Outcome ours = RunProfileFile(c, NewFile());
     const Outcome theirs = RunProfileFunctions(c, NewFile());
     // Whatever ProfileFile leaves, the profile functions read as ProfileFile does, but
