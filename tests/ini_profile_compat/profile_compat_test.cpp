@@ -494,7 +494,7 @@ std::vector<Case> Cases() {
        "[S]\r\n;k=v\r\nk2=v2\r\n",
        {ListKeys("S"), ListEntries("S"), Read("S", "k")}},
       {"a comment line is not read under its key", "[S]\r\n;k=v\r\n", {Read("S", ";k")}, Differs::kComments},
-      {"a line without = is no entry",
+      {"a line without = is no key of the listing and reads as the default",
        "[S]\r\nno equals here\r\nk=v\r\n",
        {ListKeys("S"), Read("S", "no equals here"), Write("S", "n", "1")}},
       {"a line that begins with =",
