@@ -5,6 +5,7 @@
 
 #include "platform/api/file_system.h"
 #include "shared/ini/profile_lines.h"
+#include "shared/text/codepage.h"
 #include "shared/text/lines.h"
 #include "shared/text/numbers.h"
 #include "shared/text/upper_case.h"
@@ -87,7 +88,14 @@ void ProfileFile::Parse(std::string_view text) {
   byte_order_mark_ = text.starts_with(kByteOrderMark);
   size_t pos = byte_order_mark_ ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
-    const std::string_view raw = NextProfileLine(text, pos);
+    const std::string_view file_line = NextProfileLine(text, pos);
+    std::string converted, original;
+    std::string_view raw = file_line;
+    if (byte_order_mark_) {
+      converted = MarkedFileLine(file_line);
+      if (text::Cp1251ToUtf8(converted) != file_line) original = std::string(file_line);
+      raw = converted;
+    }
 
     const std::string_view trimmed = Trim(raw);
     if (!trimmed.empty() && trimmed.front() == '[') {
@@ -95,6 +103,7 @@ void ProfileFile::Parse(std::string_view text) {
       if (close != std::string_view::npos && close > 0) {
         Section section;
         section.header = std::string(raw);
+        section.header_original = std::move(original);
         section.name = std::string(Trim(trimmed.substr(1, close - 1)));
         section.folded = text::FoldCase(section.name);
         sections_.push_back(std::move(section));
@@ -103,10 +112,14 @@ void ProfileFile::Parse(std::string_view text) {
     }
     Line line;
     line.text = std::string(raw);
+    line.original = std::move(original);
     const size_t eq = trimmed.find('=');
     if (eq != std::string_view::npos && trimmed.front() != ';') {
       line.entry = true;
       line.folded = text::FoldCase(Trim(trimmed.substr(0, eq)));
+    } else if (IsBareName(trimmed)) {
+      line.bare = true;
+      line.folded = text::FoldCase(trimmed);
     }
     sections_.back().lines.push_back(std::move(line));
   }
@@ -151,7 +164,7 @@ size_t ProfileFile::FindLineIndex(const Section& section, std::string_view folde
   const auto& lines = section.lines;
   if (lines.size() <= kIndexedLines) {
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].entry && lines[i].folded == folded_key) return i;
+      if ((lines[i].entry || lines[i].bare) && lines[i].folded == folded_key) return i;
     return std::string::npos;
   }
   if (!section.indexed) {
@@ -159,7 +172,7 @@ size_t ProfileFile::FindLineIndex(const Section& section, std::string_view folde
     while (size < 2 * lines.size()) size *= 2;
     section.index.assign(size, kNoLine);
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].entry) IndexLine(section, i);
+      if (lines[i].entry || lines[i].bare) IndexLine(section, i);
     section.indexed = true;
   }
   const auto& table = section.index;
@@ -186,13 +199,13 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
                                     std::string_view default_value) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
   const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
-  return line ? ValueOf(*line) : std::string(default_value.substr(0, kMaxValueLength));
+  return line && line->entry ? ValueOf(*line) : std::string(ProfileDefault(default_value));
 }
 
 int ProfileFile::ReadInteger(std::string_view section, std::string_view key, int default_value) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
   const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
-  if (!line) return default_value;
+  if (!line || !line->entry) return default_value;
   return text::ParseInteger(ValueOf(*line)).value_or(default_value);
 }
 
@@ -206,13 +219,15 @@ bool ProfileFile::HasSection(std::string_view section) const {
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
   const Section* found = FindSection(text::FoldCase(Trim(section)));
-  return found && FindLine(*found, text::FoldCase(Trim(key)));
+  const Line* line = found ? FindLine(*found, text::FoldCase(Trim(key))) : nullptr;
+  return line && line->entry;
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string clean_section = text::OneLine(Trim(section));
   const std::string clean_key = text::OneLine(Trim(key));
-  const std::string clean_value = text::OneLine(value);
+  // Blanks around a value are no part of it on reading, so they are not written either.
+  const std::string clean_value(Trim(text::OneLine(value)));
   const std::string folded_key = text::FoldCase(clean_key);
 
   Section* found = FindSection(text::FoldCase(clean_section));
@@ -228,22 +243,40 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   const size_t at = FindLineIndex(*found, folded_key);
   if (at != std::string::npos) {
     const auto it = lines.begin() + static_cast<std::ptrdiff_t>(at);
-    // The key keeps the spelling it has in the file.
-    const std::string_view old_key = Trim(std::string_view(it->text).substr(0, it->text.find('=')));
-    std::string text = std::string(old_key) + "=" + clean_value;
-    if (text != it->text) {
-      it->text = std::move(text);
+    if (it->bare) {
+      // The value goes onto the bare name, where the profile functions put it.
+      it->text = std::string(Trim(it->text)) + "=" + clean_value;
+      it->bare = false;
+      it->entry = true;
+      it->original.clear();
       dirty_ = true;
+      return;
     }
+    const size_t eq = it->text.find('=');
+    // The stored value as it stands (quotes included): a line that already holds it is
+    // left as it was written, blanks and all.
+    if (Trim(std::string_view(it->text).substr(eq + 1)) == clean_value) return;
+    // The key keeps the spelling it has in the file.
+    it->text = std::string(Trim(std::string_view(it->text).substr(0, eq))) + "=" + clean_value;
+    it->original.clear();
+    dirty_ = true;
     return;
   }
-  auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry; });
-  Line line{clean_key + "=" + clean_value, folded_key, true};
+  // A bare name is a key to the profile functions: the new key goes behind it too.
+  auto last_entry = std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.entry || l.bare; });
+  // A key holding "=" is, in the file, the text before its first "="; the line is
+  // known by that key at once, as it will be once the file is read again.
+  const size_t key_end = clean_key.find('=');
+  Line line{clean_key + "=" + clean_value,
+            key_end == std::string::npos ? folded_key : text::FoldCase(Trim(clean_key.substr(0, key_end))),
+            true,
+            false,
+            {}};
   const size_t inserted = static_cast<size_t>(last_entry.base() - lines.begin());
   lines.insert(last_entry.base(), std::move(line));
   dirty_ = true;
-  // Only lines that are no entries stand behind the new one, and the table holds
-  // entries alone, so it stays right while it has room.
+  // Only lines that are no keys stand behind the new one, and the table holds entries
+  // and bare names alone, so it stays right while it has room.
   if (found->indexed) {
     if (2 * lines.size() <= found->index.size())
       IndexLine(*found, inserted);
@@ -284,6 +317,8 @@ std::vector<std::string> ProfileFile::ReadEntries(std::string_view section) cons
   std::unordered_set<std::string_view> seen;
   seen.reserve(found->lines.size());
   for (const Line& line : found->lines) {
+    // A bare name reads as empty and hides the entries of its key behind it.
+    if (line.bare) seen.insert(line.folded);
     if (!line.entry) continue;
     const std::string_view key = Trim(std::string_view(line.text).substr(0, line.text.find('=')));
     if (key.empty() || !seen.insert(line.folded).second) continue;
@@ -321,7 +356,7 @@ void ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
   const std::string folded_key = text::FoldCase(Trim(key));
   auto& lines = found->lines;
   auto it = std::find_if(lines.begin(), lines.end(),
-                         [&](const Line& l) { return l.entry && l.folded == folded_key; });
+                         [&](const Line& l) { return (l.entry || l.bare) && l.folded == folded_key; });
   if (it != lines.end()) {
     lines.erase(it);
     found->indexed = false;
@@ -338,9 +373,18 @@ std::string ProfileFile::Text() const {
   std::string out;
   out.reserve(size + kByteOrderMark.size());
   if (byte_order_mark_) out.append(kByteOrderMark);
+  auto put = [&](const std::string& line, const std::string& original) {
+    if (!original.empty())
+      out.append(original);
+    else if (byte_order_mark_)
+      out.append(text::Cp1251ToUtf8(line));
+    else
+      out.append(line);
+    out.append("\r\n");
+  };
   for (size_t i = 0; i < sections_.size(); ++i) {
-    if (i > 0) out.append(sections_[i].header).append("\r\n");
-    for (const Line& l : sections_[i].lines) out.append(l.text).append("\r\n");
+    if (i > 0) put(sections_[i].header, sections_[i].header_original);
+    for (const Line& l : sections_[i].lines) put(l.text, l.original);
   }
   return out;
 }

@@ -5,14 +5,18 @@
 // Promise: sections and keys are found without regard to case (Latin and Cyrillic
 // letters of code page 1251); the first matching section and the first matching key
 // win; blanks around keys and values are dropped and a value enclosed in a pair of
-// double or single quotes loses them on reading; at most 1023 characters are read.
-// A write replaces the first matching entry in place, appends a new key after the
-// last entry of its section and a new section at the end of the file. Lines the
-// programs do not understand (comments, blank lines, text without "=") are kept as
-// they stand. A UTF-8 byte-order mark at the start (as editors save it) is no part of
-// the first line and is written back in front of the text. Nothing reaches the disk
-// until Flush (or Close, or destruction); every write-back replaces the file safely
-// and reports its failure.
+// double or single quotes loses them on reading; at most 1023 characters are read; a
+// default comes back without its trailing spaces. A write replaces the first matching
+// entry in place (a line that already holds the value stays as it stands), appends a
+// new key after the last key of its section and a new section at the end of the file;
+// blanks around the value are not written, and a key holding "=" is the text before it
+// at once, as after a reload. A name alone on its line is that key without a value: it
+// reads as the default, hides later entries of the key and takes the value of a write.
+// Other lines the programs do not understand (comments, blank lines) are kept as they
+// stand. A file that starts with a UTF-8 byte-order mark (as editors save it) is UTF-8:
+// the programs read it in code page 1251, and what they write goes in as UTF-8 after
+// the mark. Nothing reaches the disk until Flush (or Close, or destruction); every
+// write-back replaces the file safely and reports its failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,18 +93,25 @@ class ProfileFile {
   // Flush; the object stays usable.
   Status Close() { return Flush(); }
 
-  // The text that Flush writes: code page 1251, every line ended by CR LF, after the
-  // byte-order mark when the file had one.
+  // The text that Flush writes: code page 1251, every line ended by CR LF; after the
+  // byte-order mark, when the file had one, UTF-8 with its untouched lines as they were.
   std::string Text() const;
 
  private:
   struct Line {
-    std::string text;    // the line as it stands in the file, without its end
-    std::string folded;  // folded key of an entry; empty for other lines
+    std::string text;    // the line without its end, in code page 1251
+    std::string folded;  // folded key of an entry or a bare name; empty for other lines
     bool entry = false;
+    // A name alone on its line: to the profile functions that key without a value,
+    // found (and read as the default) before any later entry of it.
+    bool bare = false;
+    // The line's bytes when the file holds it otherwise than Text would write `text`
+    // (a UTF-8 line with characters 1251 has not, a 1251 line in a marked file).
+    std::string original;
   };
   struct Section {
-    std::string header;  // the header line; empty for the lines before the first header
+    std::string header;           // the header line; empty for the lines before the first header
+    std::string header_original;  // as Line::original
     std::string name;
     std::string folded;
     std::vector<Line> lines;

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "platform/api/file_system.h"
-#include "shared/ini/profile_lines.h"
 #include "shared/ini/profile_file.h"
+#include "shared/ini/profile_lines.h"
 #include "shared/text/upper_case.h"
 
 namespace shared::ini {
@@ -58,6 +58,15 @@ ProfileView ProfileView::FromText(std::string text) {
 }
 
 void ProfileView::Parse() {
+  if (std::string_view(text_).starts_with(kByteOrderMark)) {
+    // Read as code page 1251 line by line, as ProfileFile reads a marked file.
+    const std::string_view marked = std::string_view(text_).substr(kByteOrderMark.size());
+    std::string converted;
+    converted.reserve(marked.size());
+    for (size_t pos = 0; pos < marked.size();)
+      converted.append(MarkedFileLine(NextProfileLine(marked, pos))).append("\n");
+    text_ = std::move(converted);
+  }
   const auto& fold = Fold();
   const std::string_view text = text_;
   sections_.clear();
@@ -70,7 +79,7 @@ void ProfileView::Parse() {
     return Span{static_cast<uint32_t>(part.data() - text.data()), static_cast<uint32_t>(part.size())};
   };
   // The line breaks, the header test and the entry test are ProfileFile::Parse's.
-  size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  size_t pos = 0;
   while (pos < text.size()) {
     const std::string_view raw = NextProfileLine(text, pos);
 
@@ -91,7 +100,17 @@ void ProfileView::Parse() {
       }
     }
     const size_t eq = trimmed.find('=');
-    if (eq == std::string_view::npos || trimmed.front() == ';') continue;
+    if (eq == std::string_view::npos || trimmed.front() == ';') {
+      if (IsBareName(trimmed)) {
+        Entry bare;
+        bare.key = span(trimmed);
+        bare.value = Span{bare.key.pos, 0};
+        bare.hash = FoldedHash(trimmed, fold);
+        bare.bare = true;
+        entries_.push_back(bare);
+      }
+      continue;
+    }
     Entry entry;
     const std::string_view key = Trim(trimmed.substr(0, eq));
     std::string_view value = Trim(trimmed.substr(eq + 1));
@@ -158,17 +177,18 @@ std::string_view ProfileView::ReadString(std::string_view section, std::string_v
     const uint32_t hash = FoldedHash(key, fold);
     for (uint32_t e = found->begin; e < found->end; ++e) {
       const Entry& entry = entries_[e];
-      if (entry.first && entry.hash == hash && EqualFolded(View(entry.key), key, fold)) return View(entry.value);
+      if (entry.first && entry.hash == hash && EqualFolded(View(entry.key), key, fold))
+        return entry.bare ? ProfileDefault(default_value) : View(entry.value);
     }
   }
-  return default_value.substr(0, kMaxValueLength);
+  return ProfileDefault(default_value);
 }
 
 size_t ProfileView::KeyListingBytes(std::string_view section) const {
   size_t bytes = 1;
   if (const Section* found = FindSection(section))
     for (uint32_t e = found->begin; e < found->end; ++e)
-      if (entries_[e].key.size != 0) bytes += entries_[e].key.size + 1;
+      if (entries_[e].key.size != 0 && !entries_[e].bare) bytes += entries_[e].key.size + 1;
   return bytes;
 }
 
@@ -179,7 +199,8 @@ std::vector<std::string_view> ProfileView::ReadKeys(std::string_view section, si
   size_t used = 0;
   for (uint32_t e = found->begin; e < found->end; ++e) {
     const std::string_view key = View(entries_[e].key);
-    if (key.empty()) continue;  // an empty name would end a zero-separated listing
+    // A bare name is no key of the listing; an empty name would end a zero-separated one.
+    if (key.empty() || entries_[e].bare) continue;
     if (used + key.size() + 2 <= buffer_bytes) {
       used += key.size() + 1;
       keys.push_back(key);

@@ -59,10 +59,11 @@ class ProfileView {
     uint32_t size = 0;
   };
   struct Entry {
-    Span key;    // trimmed
-    Span value;  // trimmed, unquoted, cut to the read limit
-    uint32_t hash = 0;  // of the folded key
+    Span key;            // trimmed
+    Span value;          // trimmed, unquoted, cut to the read limit
+    uint32_t hash = 0;   // of the folded key
     bool first = false;  // no earlier entry of the section has this key
+    bool bare = false;   // a name alone on its line: the key without a value
   };
   struct Section {
     Span name;
@@ -75,7 +76,8 @@ class ProfileView {
   void VisitEntries(const Section& section, Visit& visit) const {
     for (uint32_t e = section.begin; e < section.end; ++e) {
       const Entry& entry = entries_[e];
-      if (entry.first && entry.key.size != 0 && entry.value.size != 0) visit(View(entry.key), View(entry.value));
+      if (entry.first && !entry.bare && entry.key.size != 0 && entry.value.size != 0)
+        visit(View(entry.key), View(entry.value));
     }
   }
 

@@ -57,6 +57,38 @@ TEST(ProfileFile, ReadsWithProfileRules) {
   }
 }
 
+TEST(ProfileFile, DefaultComesBackWithoutTrailingSpaces) {
+  const ProfileFile file = ProfileFile::FromText("[S]\r\nk=v\r\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"def  ", "def"},
+      {"  padded  ", "  padded"},  // leading blanks stay
+      {"tab\t", "tab\t"},          // only spaces go
+      {"   ", ""},
+      {std::string(1500, 'd') + "  ", std::string(1023, 'd')},
+  };
+  for (const auto& [default_value, expected] : cases) {
+    SCOPED_TRACE(default_value);
+    EXPECT_EQ(file.ReadString("S", "missing", default_value), expected);
+    EXPECT_EQ(file.ReadString("T", "k", default_value), expected);
+  }
+}
+
+// The profile functions take a name alone on its line for that key without a value.
+TEST(ProfileFile, NameAloneOnItsLineIsTheKeyWithoutAValue) {
+  ProfileFile file = ProfileFile::FromText("[S]\r\nk\r\nK=hidden\r\nn=7\r\n n \r\n; note\r\n[T\r\nx=1\r\n");
+  EXPECT_EQ(file.ReadString("S", "k", "-"), "-");
+  EXPECT_EQ(file.ReadInteger("S", "k", 3), 3);
+  EXPECT_FALSE(file.HasKey("S", "k"));
+  EXPECT_EQ(file.ReadString("S", "n", "-"), "7");  // behind an entry the bare name is hidden itself
+  EXPECT_EQ(file.ReadString("S", "; note", "-"), "-");
+  EXPECT_EQ(file.ReadString("S", "[T", "-"), "-");
+  EXPECT_EQ(file.ReadKeys("S"), (std::vector<std::string>{"K", "n", "x"}));
+  EXPECT_EQ(file.ReadEntries("S"), (std::vector<std::string>{"n=7", "x=1"}));
+  file.DeleteKey("S", "K");  // the bare name goes first
+  EXPECT_EQ(file.ReadString("S", "k", "-"), "hidden");
+  EXPECT_EQ(file.Text(), "[S]\r\nK=hidden\r\nn=7\r\n n \r\n; note\r\n[T\r\nx=1\r\n");
+}
+
 TEST(ProfileFile, ReadsIntegersInDecimalAndHex) {
   const ProfileFile file = ProfileFile::FromText("[S]\r\na=12\r\nb=0x1F\r\nc=-3\r\nd=1F\r\ne=\r\nf=12abc\r\n");
   EXPECT_EQ(file.ReadInteger("S", "a", 7), 12);
@@ -77,6 +109,55 @@ TEST(ProfileFile, WritesInPlaceAndLeavesEveryOtherByte) {
   file.WriteString("Computer", "CPU", "new");
   EXPECT_EQ(file.Text(),
             "; kept comment\r\n[Info]\r\nRecord_Date=1.03.2004\r\nkept as is  =  x \r\n\r\n[Computer]\r\nCPU=new\r\n");
+}
+
+// What a write leaves must read the same at once and after the file is read again,
+// and a write that changes no value must leave the line (and the file) as it stands.
+TEST(ProfileFile, WritesLeaveWhatAReloadReads) {
+  struct Read {
+    std::string key;
+    std::string expected;  // of [S] key, default "-"
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> writes;  // [S] key = value
+    std::string text;
+    bool dirty;
+    std::vector<Read> reads;
+  };
+  const std::vector<Case> cases = {
+      {"the stored value leaves a hand-formatted line as it stands", "[S]\r\nk = v \r\nq  =\t'x'\r\n",
+       {{"k", "v"}, {"Q", "'x'"}, {"k", " v "}}, "[S]\r\nk = v \r\nq  =\t'x'\r\n", false, {{"k", "v"}, {"q", "x"}}},
+      {"a value that differs from the stored text rewrites the line", "[S]\r\nq = 'x'\r\n", {{"q", "x"}},
+       "[S]\r\nq=x\r\n", true, {{"q", "x"}}},
+      {"blanks around a written value are not written", "[S]\r\n", {{"k", "  v  "}, {"t", "\t v w \t"}, {"e", "  "}},
+       "[S]\r\nk=v\r\nt=v w\r\ne=\r\n", true, {{"k", "v"}, {"t", "v w"}, {"e", ""}}},
+      {"a new key goes behind a name alone on its line", "[S]\r\nk=1\r\nbare\r\n; note\r\n", {{"n", "2"}},
+       "[S]\r\nk=1\r\nbare\r\nn=2\r\n; note\r\n", true, {{"n", "2"}, {"bare", "-"}}},
+      {"a name alone on its line takes the value there", "[S]\r\n k \r\n;K\r\nx=1\r\n", {{"K", "v"}},
+       "[S]\r\nk=v\r\n;K\r\nx=1\r\n", true, {{"k", "v"}, {"x", "1"}}},
+      {"a key holding = is the text before it", "[S]\r\n", {{"a=b", "c"}}, "[S]\r\na=b=c\r\n", true,
+       {{"a", "b=c"}, {"a=b", "-"}}},
+      {"a key holding = behind the same key", "[S]\r\na=old\r\n", {{"a=b", "c"}, {"a=b", "d"}},
+       "[S]\r\na=old\r\na=b=c\r\na=b=d\r\n", true, {{"a", "old"}, {"a=b", "-"}}},
+      {"a key holding = is found by its part before it", "[S]\r\n", {{"a=b", "c"}, {"A", "new"}},
+       "[S]\r\na=new\r\n", true, {{"a", "new"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileFile file = ProfileFile::FromText(c.file);
+    for (const auto& [key, value] : c.writes) file.WriteString("S", key, value);
+    EXPECT_EQ(file.Text(), c.text);
+    EXPECT_EQ(file.dirty(), c.dirty);
+    const ProfileFile reloaded = ProfileFile::FromText(file.Text());
+    for (const Read& read : c.reads) {
+      EXPECT_EQ(file.ReadString("S", read.key, "-"), read.expected) << read.key;
+      EXPECT_EQ(reloaded.ReadString("S", read.key, "-"), read.expected) << read.key;
+    }
+    EXPECT_EQ(file.ReadKeys("S"), reloaded.ReadKeys("S"));
+    EXPECT_EQ(file.ReadEntries("S"), reloaded.ReadEntries("S"));
+  }
 }
 
 TEST(ProfileFile, AppendsNewKeyAtEndOfSectionAndNewSectionAtEnd) {
@@ -280,6 +361,47 @@ TEST(ProfileFile, ByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
     EXPECT_EQ(ReadBytes(path), c.saved);
     EXPECT_EQ(ProfileFile::Open(path)->ReadString("Info", "added", ""), "1");
   }
+}
+
+// A file with the mark is UTF-8; the programs read it in 1251 and write UTF-8 into it,
+// and a line they do not touch keeps its bytes even when 1251 cannot hold them.
+TEST(ProfileFile, FileWithByteOrderMarkIsReadAndWrittenAsUtf8) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string cjk = "\xE4\xB8\xAD";  // a character 1251 has not
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> reads;   // [Info] key, value
+    std::vector<std::pair<std::string, std::string>> writes;  // [Info] key = value
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 names and values read in 1251", bom + "[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n"
+       "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\xB4\xD0\xB0\r\n[Info]\r\nk=v\r\n",
+       {{"k", "v"}}, {{"added", Ru("ё")}},
+       bom + "[\xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB]\r\n\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87=\xD0\xB4\xD0\xB0\r\n"
+       "[Info]\r\nk=v\r\nadded=\xD1\x91\r\n"},
+      {"a character 1251 has not reads as ? and its line stays", bom + "[Info]\r\nc=" + cjk + "\r\nk=v\r\n",
+       {{"c", "?"}}, {{"k", Ru("да")}}, bom + "[Info]\r\nc=" + cjk + "\r\nk=\xD0\xB4\xD0\xB0\r\n"},
+      {"a rewritten line is UTF-8 as a whole", bom + "[Info]\r\n" + cjk + "=1\r\n", {{cjk, "-"}, {"?", "1"}},
+       {{"?", Ru("я")}}, bom + "[Info]\r\n?=\xD1\x8F\r\n"},
+      {"a 1251 line in a marked file reads as it stands and stays", bom + "[Info]\r\nk=" + Ru("да") + "\r\n",
+       {{"k", Ru("да")}}, {{"n", "1"}}, bom + "[Info]\r\nk=" + Ru("да") + "\r\nn=1\r\n"},
+      {"a new section after the mark", bom, {}, {{Ru("Имя"), Ru("Иванов")}},
+       bom + "[Info]\r\n\xD0\x98\xD0\xBC\xD1\x8F=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileFile file = ProfileFile::FromText(c.file);
+    EXPECT_EQ(file.Text(), c.file);
+    for (const auto& [key, value] : c.reads) EXPECT_EQ(file.ReadString("Info", key, "-"), value) << key;
+    for (const auto& [key, value] : c.writes) file.WriteString("Info", key, value);
+    EXPECT_EQ(file.Text(), c.saved);
+    const ProfileFile reloaded = ProfileFile::FromText(file.Text());
+    for (const auto& [key, value] : c.writes) EXPECT_EQ(reloaded.ReadString("Info", key, "-"), value) << key;
+  }
+  EXPECT_EQ(ProfileFile::FromText(cases[0].file).ReadSections(), (std::vector<std::string>{Ru("Отдел"), "Info"}));
+  EXPECT_EQ(ProfileFile::FromText(cases[0].file).ReadString(Ru("оТДЕЛ"), Ru("ключ"), "-"), Ru("да"));
 }
 
 TEST(ProfileFile, OpeningAFolderIsAnError) {

@@ -66,6 +66,7 @@ void ExpectSameReading(const std::string& text) {
     for (const std::string& key : probes) {
       EXPECT_EQ(view.ReadString(section, key, "(default)"), file.ReadString(section, key, "(default)")) << key;
       EXPECT_EQ(view.ReadString(" " + section + " ", key, "-"), file.ReadString(" " + section + " ", key, "-"));
+      EXPECT_EQ(view.ReadString(section, key, " default  "), file.ReadString(section, key, " default  "));
     }
   }
   const std::string reference = ReferenceSignature(file);
@@ -84,10 +85,13 @@ TEST(ProfileView, ReadsAsProfileFileDoes) {
       {"repeated key with an empty first value", "[S]\r\nk=\r\nK=later\r\nx=1\r\nX=2\r\n"},
       {"blanks, tabs and quotes", "[ S ]\r\n\t k \t= \"quoted\" \r\nq='x'\r\nhalf=\"x\r\none=\"\r\nboth=\"\"\r\n"},
       {"comments, blank keys and lines without =", "[S]\r\n;c=1\r\n=v\r\n \r\nplain\r\n k = v \r\n"},
+      {"names alone on their lines", "[S]\r\nk\r\nK=hidden\r\nn=7\r\n n \r\n[T\r\nx=1\r\n[U]\r\nu\r\n"},
       {"headers with text after them and odd brackets",
        "[S] tail\r\na=1\r\n[]\r\nb=2\r\n[x]y]\r\nc=3\r\n[open\r\nd=4\r\n]\r\n"},
       {"line breaks of every kind", "[S]\ra=1\nb=2\r\n\r\nc=3\n\rd=4\r\r\ne=5"},
       {"byte-order mark", "\xEF\xBB\xBF[S]\r\na=1\r\n"},
+      {"byte-order mark with UTF-8, a character 1251 has not and a 1251 line",
+       "\xEF\xBB\xBF[\xD0\xA1]\r\n\xD0\x9A=\xD0\xB4\xD0\xB0\r\nc=\xE4\xB8\xAD\r\nr=\xE4\xE0\r\n[\xD1\x81]\r\nx=1"},
       {"long value", "[S]\r\nlong=" + long_value + "\r\n"},
       {"signature sections left out",
        "[S]\r\na=1\r\n[Signature]\r\n0=X\r\n[My Signature 2]\r\nb=2\r\n[signature]\r\nc=3\r\n"},
