@@ -14,13 +14,16 @@ if [ "${1:-}" = "package" ]; then
   ensure_packages "${PACKAGE_PACKAGES[@]}"
   packages="$PWD/build/packages"
   rm -f "$packages"/*.deb
+  # Debian's hardening: stack protector, checked string functions, read-only relocations.
+  hardening=(-DCMAKE_CXX_FLAGS="-fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2"
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now")
   # The console and the watchdog from the release build; the agent from a build
   # without Qt, so that its package cannot depend on it.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF -DINVENTORY_BENCH=OFF \
-    -DINVENTORY_PACKAGE_DIR="$packages"
+    -DINVENTORY_PACKAGE_DIR="$packages" "${hardening[@]}"
   cmake --build build -j "$jobs" --target package
   cmake -S . -B build/agent-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF \
-    -DINVENTORY_BENCH=OFF -DINVENTORY_QT=OFF -DINVENTORY_PACKAGE_DIR="$packages"
+    -DINVENTORY_BENCH=OFF -DINVENTORY_QT=OFF -DINVENTORY_PACKAGE_DIR="$packages" "${hardening[@]}"
   cmake --build build/agent-package -j "$jobs" --target package
   echo "Packages in $packages:"
   ls -1 "$packages"/*.deb

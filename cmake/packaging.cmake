@@ -125,7 +125,11 @@ Collects the computer's hardware and software configuration once a day
 office inventory, compares it with the previous run, records the changes
 and signs the file; optionally delivers it by FTP.")
 
+# Qt opens its platform plugins (the desktop's display) at run time: dpkg-shlibdeps
+# cannot see them.
 set(CPACK_DEBIAN_ORDLA_PACKAGE_NAME ordla)
+set(CPACK_DEBIAN_ORDLA_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_ORDLA_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_ORDLA_PACKAGE_SECTION misc)
 set(CPACK_COMPONENT_ORDLA_DESCRIPTION "office inventory console
 The administrator's archive of the enterprise's computers: the structure
@@ -134,6 +138,8 @@ configurations, evaluations and change journals, additional data and
 reports; batch commands for scripts.")
 
 set(CPACK_DEBIAN_GARVEL_PACKAGE_NAME garvel)
+set(CPACK_DEBIAN_GARVEL_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_GARVEL_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_GARVEL_PACKAGE_SECTION admin)
 set(CPACK_COMPONENT_GARVEL_DESCRIPTION "office inventory watchdog
 Scans folders of the agents' configuration files, checks their signatures

@@ -27,6 +27,6 @@ BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev qt6-base-dev fon
 RUNTIME_PACKAGES=(pci.ids usb.ids qt6-qpa-plugins)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread libreoffice-writer-nogui poppler-utils
-  lintian systemd)
+  lintian systemd dpkg-dev file)
 # What making the Debian packages needs besides (dpkg-shlibdeps for their Depends).
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -21,8 +21,11 @@ rm -f "$work"/packages/*.deb
 for tree in programs agent; do
   options=""
   [ "$tree" = agent ] && options="-DINVENTORY_QT=OFF"
+  # The hardening flags of ./run.sh package.
   cmake -S "$source_dir" -B "$work/$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF \
-    -DINVENTORY_BENCH=OFF -DINVENTORY_PACKAGE_DIR="$work/packages" $launcher $options >/dev/null
+    -DINVENTORY_BENCH=OFF -DINVENTORY_PACKAGE_DIR="$work/packages" $launcher $options \
+    -DCMAKE_CXX_FLAGS="-fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
   cmake --build "$work/$tree" -j "$jobs" --target package
 done
 ls -l "$work"/packages/*.deb

@@ -5,6 +5,7 @@
 // tests are skipped and say why.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,8 +111,8 @@ TEST(Packages, DependsComeFromTheLibrariesLinkedAndTheAgentHasNoQt) {
   };
   const std::vector<Case> cases = {
       {"mevrix", {"libc6", "libstdc++6", "adduser"}, {"libqt6", "libcurl"}},
-      {"ordla", {"libc6", "libqt6widgets6"}, {}},
-      {"garvel", {"libc6", "libqt6widgets6"}, {}},
+      {"ordla", {"libc6", "libqt6widgets6", "qt6-qpa-plugins"}, {}},
+      {"garvel", {"libc6", "libqt6widgets6", "qt6-qpa-plugins"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.package);
@@ -142,6 +143,7 @@ TEST_F(InstalledPackages, FilesLandWhereTheSystemLooksForThem) {
       {"/etc/mevrix/mevrix.ini", false},
       {"/lib/systemd/system/mevrix.service", false},
       {"/lib/systemd/system/mevrix.timer", false},
+      {"/etc/systemd/system/timers.target.wants/mevrix.timer", false},  // enabled on install
       {"/usr/share/man/man1/mevrix.1.gz", false},
       {"/usr/share/doc/mevrix/copyright", false},
       {"/usr/bin/ordla", true},
@@ -177,6 +179,18 @@ TEST_F(InstalledPackages, FilesLandWhereTheSystemLooksForThem) {
                                    ".1.gz 2>&1 >/dev/null");
     EXPECT_EQ(manual.output, "");
   }
+  // The installed windows open with what their packages brought (offscreen here).
+  test_support::TempDir home;
+  const std::string console = home.File("console");
+  ASSERT_EQ(RunCommand("ordla --batch create-base --home " + Quote(console) + " >/dev/null 2>&1").status, 0);
+  const auto console_picture = RunCommand("QT_QPA_PLATFORM=offscreen ordla --home " + Quote(console) +
+                                          " --screenshot " + Quote(home.File("ordla.png")) + " 2>&1");
+  EXPECT_EQ(console_picture.status, 0) << console_picture.output;
+  EXPECT_TRUE(fs::exists(home.File("ordla.png")));
+  const auto watchdog_picture = RunCommand("QT_QPA_PLATFORM=offscreen garvel --ini " + Quote(home.File("garvel.ini")) +
+                                           " --screenshot " + Quote(home.File("garvel.png")) + " 2>&1");
+  EXPECT_EQ(watchdog_picture.status, 0) << watchdog_picture.output;
+  EXPECT_TRUE(fs::exists(home.File("garvel.png")));
 }
 
 TEST_F(InstalledPackages, UnitsVerifyAndTheAgentsServiceWritesItsFileAsTheServiceUser) {
@@ -205,8 +219,10 @@ TEST_F(InstalledPackages, UnitsVerifyAndTheAgentsServiceWritesItsFileAsTheServic
   } else {
     // No systemd here: the unit's command as its user, in its folder, with its groups.
     how = "setpriv";
-    run = RunCommand("cd " + UnitValue(unit, "WorkingDirectory") + " && env -u ASAN_OPTIONS HOME=/var/lib/mevrix setpriv --reuid=" +
-                     UnitValue(unit, "User") + " --regid=" + UnitValue(unit, "Group") + " --init-groups " + exec_start +
+    const std::string groups = UnitValue(unit, "SupplementaryGroups");
+    run = RunCommand("cd " + UnitValue(unit, "WorkingDirectory") + " && env HOME=/var/lib/mevrix setpriv --reuid=" +
+                     UnitValue(unit, "User") + " --regid=" + UnitValue(unit, "Group") +
+                     (groups.empty() ? std::string(" --clear-groups ") : " --groups=" + groups + " ") + exec_start +
                      " </dev/null 2>&1");
   }
   ASSERT_EQ(run.status, 0) << how << ": " << run.output;
@@ -216,14 +232,18 @@ TEST_F(InstalledPackages, UnitsVerifyAndTheAgentsServiceWritesItsFileAsTheServic
   ASSERT_EQ(written.size(), 1u) << how;
   struct stat info{};
   ASSERT_EQ(::stat(written[0].c_str(), &info), 0);
-  EXPECT_NE(info.st_uid, 0u) << "written by the service user, not root";
+  const passwd* service_user = ::getpwnam("mevrix");
+  ASSERT_NE(service_user, nullptr);
+  EXPECT_EQ(info.st_uid, service_user->pw_uid) << "written by the service user";
   const auto file = shared::ini::ProfileFile::FromText(ReadBytes(written[0].string()));
   EXPECT_EQ(file.ReadString("Info", "Param_0", ""), "/usr/bin/mevrix v.1.33");
   const std::string expected_user =
       shared::text::FoldCase(shared::text::Utf8ToCp1251(platform::SeatUserName("/").value_or("mevrix")));
   EXPECT_EQ(file.ReadString("Info", "Current_User_Name", ""), expected_user);
   EXPECT_NE(file.ReadString("Signature", "0", ""), "");
-  EXPECT_TRUE(fs::exists("/var/lib/mevrix/registry.reg"));
+  struct stat memory{};
+  ASSERT_EQ(::stat("/var/lib/mevrix/registry.reg", &memory), 0) << "the registry memory";
+  EXPECT_EQ(memory.st_uid, service_user->pw_uid);
   EXPECT_EQ(ReadBytes("/etc/mevrix/mevrix.ini"), settings_before);
 }
 
