@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,10 +75,17 @@ class Packages {
 };
 
 // Installs the three packages on this machine for the test and purges them after it.
+// A machine where one of them is installed already is left alone: the purge would take
+// its settings and registry memory.
 class InstalledPackages : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string missing = MissingPrerequisite(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const char* package : kPackages) {
+      const auto state = RunCommand(std::string("dpkg-query -W -f='${db:Status-Status}' ") + package + " 2>/dev/null");
+      if (state.status == 0 && state.output != "not-installed")
+        GTEST_SKIP() << package << " is installed on this machine (" << state.output << "): it is left as it is";
+    }
     ASSERT_EQ(Packages::Get().error(), "");
     std::string command = "dpkg -i";
     for (const char* package : kPackages) command += " " + Quote(Packages::Get().Path(package));
@@ -211,6 +220,10 @@ TEST_F(InstalledPackages, UnitsVerifyAndTheAgentsServiceWritesItsFileAsTheServic
   const std::string unit = ReadBytes("/lib/systemd/system/mevrix.service");
   const std::string exec_start = UnitValue(unit, "ExecStart");
   ASSERT_EQ(exec_start, "/usr/bin/mevrix");
+  // Files an earlier installation left in the output folder are not this run's; they
+  // are left as they are (the purge keeps them too).
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator("/var/spool/mevrix")) before[entry.path().string()] = ReadBytes(entry.path().string());
   std::string how;
   test_support::RunResult run;
   if (fs::is_directory("/run/systemd/system")) {
@@ -228,8 +241,24 @@ TEST_F(InstalledPackages, UnitsVerifyAndTheAgentsServiceWritesItsFileAsTheServic
   ASSERT_EQ(run.status, 0) << how << ": " << run.output;
 
   std::vector<fs::path> written;
-  for (const auto& entry : fs::directory_iterator("/var/spool/mevrix")) written.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator("/var/spool/mevrix")) {
+    const auto earlier = before.find(entry.path().string());
+    if (earlier == before.end() || earlier->second != ReadBytes(entry.path().string())) written.push_back(entry.path());
+  }
   ASSERT_EQ(written.size(), 1u) << how;
+  // What the run wrote goes with the test; an earlier file it rewrote gets its bytes back.
+  struct Restore {
+    std::string path;
+    std::optional<std::string> bytes;
+    ~Restore() {
+      if (bytes) {
+        test_support::WriteBytes(path, *bytes);
+      } else {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+      }
+    }
+  } restore{written[0].string(), before.count(written[0].string()) ? std::optional(before[written[0].string()]) : std::nullopt};
   struct stat info{};
   ASSERT_EQ(::stat(written[0].c_str(), &info), 0);
   const passwd* service_user = ::getpwnam("mevrix");
