@@ -89,7 +89,12 @@ class InstalledPackages : public ::testing::Test {
     ASSERT_EQ(Packages::Get().error(), "");
     std::string command = "dpkg -i";
     for (const char* package : kPackages) command += " " + Quote(Packages::Get().Path(package));
-    const auto installed = RunCommand(command + " 2>&1");
+    // Another apt or dpkg run on the machine holds dpkg's lock for a while: wait for it.
+    auto installed = RunCommand(command + " 2>&1");
+    for (int wait = 0; wait < 60 && installed.status != 0 && installed.output.find("lock") != std::string::npos; ++wait) {
+      ::sleep(5);
+      installed = RunCommand(command + " 2>&1");
+    }
     installed_ = true;
     ASSERT_EQ(installed.status, 0) << installed.output;
   }
