@@ -24,7 +24,8 @@ if [ "${1:-}" = "package" ]; then
   cmake --build build -j "$jobs" --target package
   cmake -S . -B build/agent-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF \
     -DINVENTORY_BENCH=OFF -DINVENTORY_QT=OFF -DINVENTORY_PACKAGE_DIR="$packages" "${hardening[@]}"
-  cmake --build build/agent-package -j "$jobs" --target package
+  cmake --build build/agent-package -j "$jobs" --target package_contents
+  (cd build/agent-package && cpack --config CPackConfig.cmake)
   echo "Packages in $packages:"
   ls -1 "$packages"/*.deb
   exit 0

@@ -42,6 +42,9 @@ function(inventory_program_folder program)
 endfunction()
 
 set(components)
+# What the packages hold, without the rest of the build: `cmake --build DIR --target
+# package_contents` and then cpack in DIR make them (the package target builds all).
+add_custom_target(package_contents)
 
 if(TARGET mevrix AND NOT INVENTORY_QT)
   list(APPEND components mevrix)
@@ -54,6 +57,7 @@ if(TARGET mevrix AND NOT INVENTORY_QT)
   install(FILES ${packaging_dir}/mevrix/lintian-overrides DESTINATION share/lintian/overrides RENAME mevrix
     COMPONENT mevrix)
   inventory_package_documents(mevrix)
+  add_dependencies(package_contents mevrix mevrix_documents)
 endif()
 
 if(TARGET ordla AND INVENTORY_QT)
@@ -65,6 +69,7 @@ if(TARGET ordla AND INVENTORY_QT)
       DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ordla.png COMPONENT ordla)
   endforeach()
   inventory_package_documents(ordla)
+  add_dependencies(package_contents ordla ordla_documents)
 endif()
 
 if(TARGET garvel)
@@ -90,6 +95,7 @@ if(TARGET garvel)
     DEPENDS garvel_icon_gen VERBATIM)
   add_custom_target(garvel_icons ALL DEPENDS ${garvel_icons})
   inventory_package_documents(garvel)
+  add_dependencies(package_contents garvel garvel_documents garvel_icons)
 endif()
 
 set(CPACK_GENERATOR DEB)

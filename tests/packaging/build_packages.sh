@@ -26,6 +26,9 @@ for tree in programs agent; do
     -DINVENTORY_BENCH=OFF -DINVENTORY_PACKAGE_DIR="$work/packages" $launcher $options \
     -DCMAKE_CXX_FLAGS="-fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2" \
     -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
-  cmake --build "$work/$tree" -j "$jobs" --target package
+  # Only what goes into the packages is built (no test tools, no batch console in the
+  # agent's tree).
+  cmake --build "$work/$tree" -j "$jobs" --target package_contents
+  (cd "$work/$tree" && cpack --config CPackConfig.cmake)
 done
 ls -l "$work"/packages/*.deb
