@@ -3,13 +3,36 @@
 # the collector agent on this machine, into a demo folder; then the console loads that
 # folder into a demo archive and the watchdog checks it; last a picture of the console's
 # window on that archive, and the console itself when there is a display.
+# `./run.sh package` makes the Debian packages instead, into build/packages.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}"
+jobs="${INVENTORY_JOBS:-$(nproc)}"
+
+if [ "${1:-}" = "package" ]; then
+  ensure_packages "${PACKAGE_PACKAGES[@]}"
+  packages="$PWD/build/packages"
+  rm -f "$packages"/*.deb
+  # Debian's hardening: stack protector, checked string functions, read-only relocations.
+  hardening=(-DCMAKE_CXX_FLAGS="-fstack-protector-strong -Wformat -Werror=format-security -D_FORTIFY_SOURCE=2"
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now")
+  # The console and the watchdog from the release build; the agent from a build
+  # without Qt, so that its package cannot depend on it.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF -DINVENTORY_BENCH=OFF \
+    -DINVENTORY_PACKAGE_DIR="$packages" "${hardening[@]}"
+  cmake --build build -j "$jobs" --target package
+  cmake -S . -B build/agent-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF \
+    -DINVENTORY_BENCH=OFF -DINVENTORY_QT=OFF -DINVENTORY_PACKAGE_DIR="$packages" "${hardening[@]}"
+  cmake --build build/agent-package -j "$jobs" --target package_contents
+  (cd build/agent-package && cpack --config CPackConfig.cmake)
+  echo "Packages in $packages:"
+  ls -1 "$packages"/*.deb
+  exit 0
+fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DINVENTORY_TESTS=OFF -DINVENTORY_BENCH=OFF
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$jobs"
 
 demo=build/demo
 mkdir -p "$demo/DATE"

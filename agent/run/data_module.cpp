@@ -9,6 +9,7 @@
 #include "platform/api/abandoned_temporaries.h"
 #include "platform/api/crash_point.h"
 #include "platform/api/file_system.h"
+#include "platform/api/program_folders.h"
 #include "platform/api/streamed_replace.h"
 #include "shared/ini/numbered_keys.h"
 #include "shared/signature/make_signature.h"
@@ -68,6 +69,19 @@ std::string TDataModule1::Now() const {
   return shared::text::ShortDateLongTime(machine_.clock().Now(), machine_.date_time_formats());
 }
 
+std::string TDataModule1::SettingsPath() const {
+  const std::string exe_name = FileNameOf(exe_path_);
+  const std::string base = exe_name.substr(0, exe_name.rfind('.'));
+  const std::string beside = exe_folder_ + base + ".ini";
+  if (machine_.windows() != nullptr) return beside;
+  // An installed agent lives in a folder its user cannot write (/usr/bin): its settings
+  // are the system's. A settings file beside it still wins, as on a read-only share.
+  if (platform::FileExists(beside) || platform::FolderTakesFiles(exe_folder_)) return beside;
+  std::string root = machine_.LinuxRoot();
+  if (root.empty() || root.back() != '/') root += '/';
+  return root + "etc/" + base + "/" + base + ".ini";
+}
+
 int TDataModule1::DataModule1Create() {
   if (!StartUp()) return 1;
   if (!RunMode()) return 0;
@@ -81,9 +95,7 @@ bool TDataModule1::StartUp() {
   user_ = QorGetUserName();
   exe_path_ = machine_.identity().ExecutablePath();
   exe_folder_ = FolderOf(exe_path_);
-  const std::string exe_name = FileNameOf(exe_path_);
-  const size_t dot = exe_name.rfind('.');
-  settings_path_ = exe_folder_ + (dot == std::string::npos ? exe_name : exe_name.substr(0, dot)) + ".ini";
+  settings_path_ = SettingsPath();
 
   auto settings_file = shared::ini::ProfileFile::Open(settings_path_);
   if (!settings_file.ok()) {

@@ -36,6 +36,8 @@ class TDataModule1 {
   const changes::ChangeList& change_list() const { return changes_; }
 
  private:
+  // mevrix.ini beside the executable, or the system's settings file for an installed agent.
+  std::string SettingsPath() const;
   bool StartUp();
   bool RunMode();
   bool Identity();

@@ -12,7 +12,15 @@
 #include "platform/api/write_errors.h"
 #include "shared/text/codepage.h"
 
+#ifndef INVENTORY_VERSION
+#define INVENTORY_VERSION "1.33"
+#endif
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "ordla " INVENTORY_VERSION "\n";
+    return 0;
+  }
   // A table write past the file-size limit must come back as an error the update reports.
   platform::ReportFileSizeLimitAsWriteError();
   // The programs work in code page 1251; the terminal speaks UTF-8.

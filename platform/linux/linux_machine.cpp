@@ -20,6 +20,7 @@
 #include "platform/api/system_clock.h"
 #include "platform/linux/linux_hardware.h"
 #include "platform/linux/linux_registry.h"
+#include "platform/linux/seat_user.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -62,6 +63,11 @@ class LinuxIdentity final : public Identity {
     return Utf8ToCp1251(host);
   }
   std::optional<std::string> UserName() override {
+    // Started by the system (a timer's service, root's jobs), the run records the person
+    // at the seat; its own account only when nobody is logged in there.
+    if (IsSystemAccount(::geteuid(), "/")) {
+      if (const auto seat = SeatUserName("/")) return Utf8ToCp1251(*seat);
+    }
     if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) return Utf8ToCp1251(entry->pw_name);
     for (const char* variable : {"USER", "LOGNAME"}) {
       if (const char* value = std::getenv(variable); value && *value) return Utf8ToCp1251(value);

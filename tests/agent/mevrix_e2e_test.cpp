@@ -591,4 +591,59 @@ TEST(MevrixAdditionalModule, HarvestsThePreviousOutputAndStartsTheProgramAgain) 
   EXPECT_EQ(ReadBytes(machine.File("started.txt")), "C:\\inv\\collect.exe|/out 00A0C9123456|C:\\inv\\\r\n");
 }
 
+// An installed agent sits in a folder its user cannot write; it reads the system's
+// settings file then, unless a settings file stands beside it (a read-only share).
+TEST(Mevrix, SettingsFileBesideTheProgramOrTheSystemsWhenTheFolderTakesNoFiles) {
+  struct Case {
+    const char* name;
+    bool folder_writable;
+    bool beside;
+    const char* expected_output;  // the folder the run wrote into, below the machine
+  };
+  const std::vector<Case> cases = {
+      {"writable folder with its settings", true, true, "beside-out"},
+      {"read-only folder with its settings", false, true, "beside-out"},
+      {"read-only folder without settings", false, false, "system-out"},
+      {"writable folder without settings", true, false, "program/DATE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureMachine machine;
+    // A Linux computer: a Windows one keeps its settings beside the program.
+    std::string linux_machine = test_support::kDefaultMachine;
+    linux_machine.erase(linux_machine.find("[Windows]"), linux_machine.find("[Processor]") - linux_machine.find("[Windows]"));
+    machine.SetMachine(linux_machine);
+    std::filesystem::create_directories(machine.File("root/etc/mevrix"));
+    for (const char* folder : {"beside-out", "system-out"}) std::filesystem::create_directories(machine.File(folder));
+    const std::string system_settings =
+        "[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=" + machine.File("system-out") + "/\r\n";
+    WriteBytes(machine.File("root/etc/mevrix/mevrix.ini"), system_settings);
+    if (c.beside) {
+      machine.SetSettings("[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=" + machine.File("beside-out") + "/\r\n");
+    } else {
+      std::filesystem::remove(machine.File("program/mevrix.ini"));
+    }
+    std::string user;
+    if (::geteuid() == 0) {
+      // Root writes anywhere: the agent runs as an ordinary user instead.
+      user = "nobody";
+      for (const char* folder : {"", "program", "program/DATE", "temp", "registry", "beside-out", "system-out"})
+        ::chmod(machine.File(folder).c_str(), 0777);
+      ::chmod(machine.File("machine.ini").c_str(), 0666);
+      ::chmod(machine.File("registry/system.reg").c_str(), 0666);
+    }
+    if (!c.folder_writable) ::chmod(machine.File("program").c_str(), 0555);
+    const auto run = machine.Run({}, user);
+    ::chmod(machine.File("program").c_str(), 0777);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(machine.File(std::string(c.expected_output) + "/00A0C9123456")));
+    for (const char* folder : {"beside-out", "system-out", "program/DATE"}) {
+      if (folder == std::string(c.expected_output)) continue;
+      EXPECT_FALSE(std::filesystem::exists(machine.File(std::string(folder) + "/00A0C9123456"))) << folder;
+    }
+    // The system's file is only read: the service account cannot write /etc.
+    EXPECT_EQ(ReadBytes(machine.File("root/etc/mevrix/mevrix.ini")), system_settings);
+  }
+}
+
 }  // namespace
