@@ -20,6 +20,7 @@
 #include "platform/api/system_clock.h"
 #include "platform/linux/linux_hardware.h"
 #include "platform/linux/linux_registry.h"
+#include "platform/native_machine.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -236,5 +237,6 @@ class LinuxMachine final : public Machine {
 }  // namespace
 
 std::unique_ptr<Machine> CreateLinuxMachine() { return std::make_unique<LinuxMachine>(); }
+std::unique_ptr<Machine> CreateNativeMachine() { return CreateLinuxMachine(); }
 
 }  // namespace platform
