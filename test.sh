@@ -14,3 +14,25 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+
+# The Windows build: the agent, the console's batch program and the unit tests of the
+# Qt-free libraries, cross-built with mingw-w64 and run under Wine in a prefix of its
+# own (made fresh on every run), then the Windows agent's end-to-end run, whose file
+# the native console and watchdog read.
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
+cmake -S . -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Debug -DINVENTORY_QT=OFF -DINVENTORY_BENCH=OFF -DINVENTORY_CRASH_POINTS=ON
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS"
+WINE=/usr/lib/wine/wine64
+export WINEPREFIX="$PWD/$WIN_BUILD_DIR/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts in the fresh prefix
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver64 -p >/dev/null 2>&1
+stop_wine() { /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+"$WINE" wineboot -i >/dev/null 2>&1
+ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$JOBS"
+INVENTORY_WINDOWS_MEVRIX="$PWD/$WIN_BUILD_DIR/bin/mevrix.exe" INVENTORY_WINE="$WINE" \
+  "$BUILD_DIR/bin/wine_agent_e2e_tests"

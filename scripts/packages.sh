@@ -26,4 +26,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev qt6-base-dev fon
 # What the programs read at run time: the device name lists of the Linux collectors.
 RUNTIME_PACKAGES=(pci.ids usb.ids qt6-qpa-plugins)
 # What the tests need besides.
-TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread libreoffice-writer-nogui poppler-utils)
+TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread libreoffice-writer-nogui poppler-utils googletest g++-mingw-w64-x86-64-posix wine64)

@@ -273,9 +273,6 @@ StreamedReplacement::~StreamedReplacement() { Abandon(); }
 
 void StreamedReplacement::Abandon() {
   if (handle_ != -1) {
-    // Marked for deletion while still open, so nobody else takes it first.
-    FILE_DISPOSITION_INFO dispose{TRUE};
-    ::SetFileInformationByHandle(windows_io::ToHandle(handle_), FileDispositionInfo, &dispose, sizeof dispose);
     ::CloseHandle(windows_io::ToHandle(handle_));
     ::DeleteFileW(Wide(temp_).c_str());
   }

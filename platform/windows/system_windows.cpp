@@ -89,7 +89,16 @@ const shared::Clock& SystemClock() {
 shared::text::DateTimeFormats LocaleDateTimeFormats() {
   shared::text::DateTimeFormats formats;
   if (std::string date = LocaleText(LOCALE_SSHORTDATE); !date.empty()) formats.short_date = date;
-  if (std::string time = LocaleText(LOCALE_STIMEFORMAT); !time.empty()) formats.long_time = time;
+  if (std::string time = LocaleText(LOCALE_STIMEFORMAT); !time.empty()) {
+    // The patterns know no AM/PM marker ("tt" of the English systems): without it the
+    // hours are given on the 24-hour clock, which reads the same everywhere.
+    std::string kept;
+    for (char c : time) {
+      if (c != 't') kept += c;
+    }
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    if (!kept.empty()) formats.long_time = kept;
+  }
   // The separator is read wide: the Russian one is a no-break space, which the code
   // page of a non-Russian system may lack.
   wchar_t separator[8] = {};

@@ -121,10 +121,12 @@ shared::Result<Temporary> CreateTemporary(const std::string& path) {
   const std::wstring base = slash == std::wstring::npos ? wide : wide.substr(slash + 1);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring name = folder + L"." + base + L"." + RandomSuffix();
-    // DELETE lets the writer rename it over the file; the write is not shared, so the
-    // clean-up's exclusive open fails while the writer lives.
-    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared in every way, and without the DELETE right (the rename asks for it
+    // itself): after the rename this handle holds the file, and readers that do not
+    // share deletion must still open it. The clean-up's open shares nothing, so it
+    // fails for as long as this handle is open.
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return Temporary{handle, std::move(name)};
     if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
       return SystemError("Cannot create temporary file", path);

@@ -71,10 +71,9 @@ struct Temporary {
 };
 
 // Creates "." + base name + "." + six letters or digits beside `path` (a path of
-// the system text) and keeps it open for writing without sharing the write: the
-// clean-up of abandoned temporaries opens a file exclusively before it deletes it,
-// so a temporary whose writer lives is never taken, and one whose writer died is
-// closed by the system and can go.
+// the system text) and keeps it open: the clean-up of abandoned temporaries opens a
+// file exclusively before it deletes it, so a temporary whose writer lives is never
+// taken, and one whose writer died is closed by the system and can go.
 shared::Result<Temporary> CreateTemporary(const std::string& path);
 
 // Renames the flushed temporary over the file under `path` in one step, written
