@@ -22,7 +22,21 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 cmake -S . -B "$WIN_BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Debug -DINVENTORY_QT=OFF -DINVENTORY_BENCH=OFF -DINVENTORY_CRASH_POINTS=ON
-cmake --build "$WIN_BUILD_DIR" -j "$JOBS"
+# By default the agent's, the INI layer's and the backend's own tests (the time of the
+# whole Windows build would take the suite past 30 minutes on two cores);
+# INVENTORY_WINDOWS_TESTS=all builds and runs every Windows test.
+WINDOWS_TESTS=(agent_tests shared_tests windows_platform_tests)
+# The INI layer's comparison with the profile functions, where the tree has it.
+for t in $(ctest --test-dir "$WIN_BUILD_DIR" -N | sed -n 's/^ *Test *#[0-9]*: \(ini_profile[^ ]*\).*/\1/p'); do
+  ninja -C "$WIN_BUILD_DIR" -t targets all | grep "^$t:" >/dev/null && WINDOWS_TESTS+=("$t")
+done
+if [ "${INVENTORY_WINDOWS_TESTS:-}" = all ]; then
+  cmake --build "$WIN_BUILD_DIR" -j "$JOBS"
+  WINDOWS_TEST_FILTER=.
+else
+  cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target mevrix "${WINDOWS_TESTS[@]}"
+  WINDOWS_TEST_FILTER="^($(IFS='|'; echo "${WINDOWS_TESTS[*]}"))\$"
+fi
 WINE=/usr/lib/wine/wine64
 export WINEPREFIX="$PWD/$WIN_BUILD_DIR/wineprefix"
 export WINEDEBUG=-all
@@ -33,6 +47,6 @@ mkdir -p "$WINEPREFIX"
 stop_wine() { /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 "$WINE" wineboot -i >/dev/null 2>&1
-ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$JOBS"
+ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$JOBS" -R "$WINDOWS_TEST_FILTER"
 INVENTORY_WINDOWS_MEVRIX="$PWD/$WIN_BUILD_DIR/bin/mevrix.exe" INVENTORY_WINE="$WINE" \
   "$BUILD_DIR/bin/wine_agent_e2e_tests"

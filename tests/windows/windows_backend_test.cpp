@@ -23,6 +23,7 @@
 #include "platform/api/file_system.h"
 #include "platform/api/file_times.h"
 #include "platform/api/folder_files.h"
+#include "platform/api/instance_lock.h"
 #include "platform/api/machine.h"
 #include "platform/api/process_lock.h"
 #include "platform/api/streamed_replace.h"
@@ -270,6 +271,18 @@ TEST(WindowsLocks, ProcessLockIsOneTakerAtATimeAndItsFileStays) {
   // Readers of the lock file are never stopped by it.
   EXPECT_EQ(ReadAsAnotherProgram(path, FILE_SHARE_READ | FILE_SHARE_WRITE), "");
   EXPECT_TRUE(FileExists(path));
+
+  // The instance lock makes its folder and works the same way.
+  const std::string folder = dir.File("run");
+  auto instance = InstanceLock::Acquire(folder, "ordla");
+  ASSERT_TRUE(instance.ok());
+  EXPECT_TRUE(instance->held());
+  auto another = InstanceLock::Acquire(folder + "\\", "ordla");
+  ASSERT_TRUE(another.ok());
+  EXPECT_FALSE(another->held());
+  instance->Release();
+  EXPECT_TRUE(InstanceLock::Acquire(folder, "ordla")->held());
+  EXPECT_TRUE(FileExists(folder + "\\ordla.lock"));
 }
 
 TEST(WindowsFiles, TimesIdentitiesAndAppendsAreTheSystemsOwn) {

@@ -18,6 +18,7 @@
 #include "shared/text/codepage.h"
 #include "shared/text/upper_case.h"
 #include "shared/util/clock.h"
+#include "tests/support/ftp_server.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,8 +65,7 @@ class WineAgent : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     std::filesystem::create_directories(home_);
     std::filesystem::copy_file(mevrix_, program_ + "/mevrix.exe");
-    WriteBytes(program_ + "/mevrix.ini", "[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=" +
-                                             WindowsPath(folder_) + "\\\r\n[Hidden]\r\nSignature=1\r\n");
+    SetOutput(WindowsPath(folder_) + "\\");
     // Each case starts from an agent that has never run on this computer.
     Wine("reg delete 'HKCU\\Software\\QOR_Soft' /f");
   }
@@ -73,6 +73,14 @@ class WineAgent : public ::testing::Test {
   // Under a Russian locale, as the users' systems are: code page 1251, dd.MM.yyyy.
   RunResult Wine(const std::string& arguments) const {
     return RunCommand("LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all " + Quote(wine_) + " " + arguments + " 2>&1 </dev/null");
+  }
+
+  // Wine's C: is the build machine's disk, whose free space moves with whatever else
+  // runs there: the free-space alarms are off, so that only Wine's answers count.
+  void SetOutput(const std::string& output) const {
+    WriteBytes(program_ + "/mevrix.ini", "[Program]\r\nAutor=x\r\nClearThisFile=0\r\nOutputDir=" + output +
+                                             "\r\n[HardDisk]\r\nFreeAlarmPercent=0\r\nMaxChangeOfFreeSpace_Mb=0\r\n"
+                                             "[Hidden]\r\nSignature=1\r\n");
   }
 
   RunResult Collect() const { return Wine(Quote(program_ + "/mevrix.exe")); }
@@ -178,6 +186,32 @@ TEST_F(WineAgent, NativeWatchdogAcceptsTheSignatureAndTheConsoleLoadsTheFile) {
                                          [](const std::string&) {});
   ASSERT_TRUE(tables.OpenTable(tables.device()));
   EXPECT_FALSE(tables.device().Rows(mac).empty()) << update.output;
+}
+
+// Delivery through WinINet: the file goes to a real FTP server, and the next run fetches
+// it back to compare with before it sends the new one.
+TEST_F(WineAgent, DeliversTheFileByFtpAndComparesWithWhatTheServerHolds) {
+  TempDir remote;
+  std::filesystem::create_directories(remote.path() / "inv");
+  test_support::FtpServer server(remote.path());
+  ASSERT_NE(server.port(), 0);
+  SetOutput(std::string("ftp://") + test_support::FtpServer::kUser + ":" + test_support::FtpServer::kPassword +
+            "@127.0.0.1/inv:" + std::to_string(server.port()));
+  const RunResult first = Collect();
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::vector<std::filesystem::path> sent;
+  for (const auto& entry : std::filesystem::directory_iterator(remote.path() / "inv")) sent.push_back(entry.path());
+  ASSERT_EQ(sent.size(), 1u) << first.output;
+  const ProfileFile file = ProfileFile::FromText(ReadBytes(sent[0].string()));
+  EXPECT_FALSE(file.ReadKeys("Windows_Devices").empty());
+  const std::vector<std::string> changes = file.ReadKeys("Config_changes");
+
+  const RunResult second = Collect();
+  ASSERT_EQ(second.status, 0) << second.output;
+  const ProfileFile again = ProfileFile::FromText(ReadBytes(sent[0].string()));
+  EXPECT_EQ(again.ReadKeys("Config_changes"), changes)
+      << "the second run compared with the file it fetched\n" << Cp1251ToUtf8(ReadBytes(sent[0].string()));
+  EXPECT_NE(again.ReadString("Info", "Record_Date", ""), "");
 }
 
 }  // namespace
