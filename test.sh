@@ -47,6 +47,13 @@ mkdir -p "$WINEPREFIX"
 stop_wine() { /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 "$WINE" wineboot -i >/dev/null 2>&1
+# Wine lists the network cards in the registry some 20 seconds after it made the prefix;
+# the agent's runs wait for them, so that a second run sees the computer the first saw.
+for try in $(seq 1 120); do
+  "$WINE" reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\NetworkCards' /s 2>/dev/null </dev/null |
+    grep Description >/dev/null && break
+  sleep 0.5
+done
 ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$JOBS" -R "$WINDOWS_TEST_FILTER"
 INVENTORY_WINDOWS_MEVRIX="$PWD/$WIN_BUILD_DIR/bin/mevrix.exe" INVENTORY_WINE="$WINE" \
   "$BUILD_DIR/bin/wine_agent_e2e_tests"
