@@ -38,7 +38,8 @@ else
   WINDOWS_TEST_FILTER="^($(IFS='|'; echo "${WINDOWS_TESTS[*]}"))\$"
 fi
 WINE=/usr/lib/wine/wine64
-export WINEPREFIX="$PWD/$WIN_BUILD_DIR/wineprefix"
+WIN_BUILD_PATH=$(cd "$WIN_BUILD_DIR" && pwd)
+export WINEPREFIX="$WIN_BUILD_PATH/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts in the fresh prefix
 rm -rf "$WINEPREFIX"
@@ -55,5 +56,5 @@ for try in $(seq 1 120); do
   sleep 0.5
 done
 ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure -j "$JOBS" -R "$WINDOWS_TEST_FILTER"
-INVENTORY_WINDOWS_MEVRIX="$PWD/$WIN_BUILD_DIR/bin/mevrix.exe" INVENTORY_WINE="$WINE" \
+INVENTORY_WINDOWS_MEVRIX="$WIN_BUILD_PATH/bin/mevrix.exe" INVENTORY_WINE="$WINE" \
   "$BUILD_DIR/bin/wine_agent_e2e_tests"
