@@ -15,8 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The main thread gets the 8 MiB stack that Linux gives (Windows gives 1 or 2 MiB, too
-# little for the collectors' deepest steps).
+# The main thread gets the 8 MiB stack that Linux gives (the linker's default is 2 MiB),
+# so that the programs have the same room on both systems.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,8388608")
 # Windows 7 and newer: GetTickCount64, the condition variables of the thread library.
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601")
