@@ -4,7 +4,7 @@
 
 #include "platform/api/machine.h"
 #include "platform/fixture/fixture_machine.h"
-#include "platform/linux/linux_machine.h"
+#include "platform/native_machine.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -13,7 +13,7 @@ shared::Result<std::unique_ptr<Machine>> OpenMachine() {
   if (const char* folder = std::getenv(kFixtureVariable); folder && *folder) {
     return CreateFixtureMachine(shared::text::Utf8ToCp1251(folder));
   }
-  return CreateLinuxMachine();
+  return CreateNativeMachine();
 }
 
 }  // namespace platform

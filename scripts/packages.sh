@@ -27,6 +27,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ make libcurl4-openssl-dev qt6-base-dev fon
 RUNTIME_PACKAGES=(pci.ids usb.ids qt6-qpa-plugins)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread libreoffice-writer-nogui poppler-utils
-  lintian systemd dpkg-dev file)
+  lintian systemd dpkg-dev file
+  googletest g++-mingw-w64-x86-64-posix wine64)
 # What making the Debian packages needs besides (dpkg-shlibdeps for their Depends).
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -21,6 +21,7 @@
 #include "platform/linux/linux_hardware.h"
 #include "platform/linux/linux_registry.h"
 #include "platform/linux/seat_user.h"
+#include "platform/native_machine.h"
 #include "shared/text/codepage.h"
 
 namespace platform {
@@ -242,5 +243,6 @@ class LinuxMachine final : public Machine {
 }  // namespace
 
 std::unique_ptr<Machine> CreateLinuxMachine() { return std::make_unique<LinuxMachine>(); }
+std::unique_ptr<Machine> CreateNativeMachine() { return CreateLinuxMachine(); }
 
 }  // namespace platform
