@@ -42,6 +42,13 @@ WIN_BUILD_PATH=$(cd "$WIN_BUILD_DIR" && pwd)
 export WINEPREFIX="$WIN_BUILD_PATH/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts in the fresh prefix
+# The users' systems are Russian: Wine takes its code page (1251) and its date formats
+# from the Unix locale, which is built into the build folder (the machine's locales stay
+# as they are).
+mkdir -p "$WIN_BUILD_PATH/locale"
+localedef -i ru_RU -f UTF-8 "$WIN_BUILD_PATH/locale/ru_RU.UTF-8" >/dev/null 2>&1 ||
+  echo "test.sh: the ru_RU.UTF-8 locale could not be built; Wine runs in the C locale" >&2
+export LOCPATH="$WIN_BUILD_PATH/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver64 -p >/dev/null 2>&1

@@ -5,6 +5,7 @@
 #include "agent/collect/machine_collectors.h"
 #include "agent/run/data_module.h"
 #include "platform/api/machine.h"
+#include "platform/api/terminal.h"
 #include "platform/api/write_errors.h"
 #include "shared/text/codepage.h"
 
@@ -49,8 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mevrix: %s\n", shared::text::Cp1251ToUtf8(machine.error().Text()).c_str());
     return 1;
   }
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
+  std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
   agent::collect::MachineCollectors collectors(**machine);
   agent::run::TDataModule1 run(**machine, collectors, std::move(arguments));
   return run.DataModule1Create();

@@ -28,6 +28,6 @@ RUNTIME_PACKAGES=(pci.ids usb.ids qt6-qpa-plugins)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev python3 python3-pyftpdlib python3-dbfread libreoffice-writer-nogui poppler-utils
   lintian systemd dpkg-dev file
-  googletest g++-mingw-w64-x86-64-posix wine64)
+  googletest g++-mingw-w64-x86-64-posix wine64 locales)
 # What making the Debian packages needs besides (dpkg-shlibdeps for their Depends).
 PACKAGE_PACKAGES=(dpkg-dev file)

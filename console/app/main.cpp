@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
   // A table write past the file-size limit must come back as an error the update reports.
   platform::ReportFileSizeLimitAsWriteError();
   // The programs work in code page 1251; the terminal speaks UTF-8.
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(shared::text::Utf8ToCp1251(argv[i]));
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
   if (!arguments.empty() && (arguments.front() == "--batch" || arguments.front() == "--help")) {
     console::app::BatchSystem system = console::app::SystemForThisComputer();
     if (platform::StandardErrorIsTerminal()) system.progress = &std::cerr;

@@ -2,6 +2,8 @@
 // program's folders, the console, the priority of background work, network drives and
 // the crash points of test builds.
 #include <shlobj.h>
+// After shlobj.h, which brings windows.h that shellapi.h needs first.
+#include <shellapi.h>
 #include <winnetwk.h>
 
 #include <cstdlib>
@@ -107,6 +109,20 @@ shared::text::DateTimeFormats LocaleDateTimeFormats() {
     if (narrow.size() == 1 && narrow != "?") formats.thousands_separator = narrow.front();
   }
   return formats;
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    // Without the wide line the ANSI arguments are all there is.
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+  }
+  for (int i = 1; i < count; ++i) arguments.push_back(windows_io::Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
 }
 
 bool StandardErrorIsTerminal() {

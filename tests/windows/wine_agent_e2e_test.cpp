@@ -144,6 +144,17 @@ TEST_F(WineAgent, WritesTheComputerFromWinesAnswersAndASecondRunReportsNothing) 
   }
 }
 
+// Windows hands a program its arguments in the ANSI code page; the agent reads the wide
+// command line, so a Cyrillic argument arrives whole whatever that code page is.
+TEST_F(WineAgent, RecordsACyrillicArgumentAsItWasGiven) {
+  const RunResult run = Wine(Quote(program_ + "/mevrix.exe") + " " + Quote("Бухгалтерия") + " /x");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const ProfileFile file = ProfileFile::FromText(ReadBytes(File()));
+  EXPECT_EQ(file.ReadString("Info", "Param_1", ""), shared::text::Ru("Бухгалтерия"))
+      << Cp1251ToUtf8(file.ReadString("Info", "Param_1", ""));
+  EXPECT_EQ(file.ReadString("Info", "Param_2", ""), "/x");
+}
+
 TEST_F(WineAgent, NativeWatchdogAcceptsTheSignatureAndTheConsoleLoadsTheFile) {
   ASSERT_EQ(Collect().status, 0);
   const std::string path = File();
