@@ -48,7 +48,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
 mkdir -p "$WIN_BUILD_PATH/locale"
 localedef -i ru_RU -f UTF-8 "$WIN_BUILD_PATH/locale/ru_RU.UTF-8" >/dev/null 2>&1 ||
   echo "test.sh: the ru_RU.UTF-8 locale could not be built; Wine runs in the C locale" >&2
-export LOCPATH="$WIN_BUILD_PATH/locale" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+export LOCPATH="$WIN_BUILD_PATH/locale"
+# For the programs started from here; bash itself would warn that it cannot take the
+# locale (it does not look in LOCPATH).
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 2>/dev/null
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver64 -p >/dev/null 2>&1
