@@ -202,8 +202,6 @@ std::string TrimRight(std::string_view text) {
 
 constexpr int kSamples = 5;
 constexpr int kHalfSecond = 500;
-// Counter ticks in half a second times this give tenths of MHz.
-constexpr double kTicksToTenthsOfMhz = 2e-5;
 
 int MeasureClock(platform::Processor& processor, const std::function<void(int)>& sleep) {
   // Without the higher priority the measurement is only less steady, so it goes on.
@@ -211,10 +209,16 @@ int MeasureClock(platform::Processor& processor, const std::function<void(int)>&
   std::array<double, kSamples> samples{};
   for (double& sample : samples) {
     sleep(kHalfSecond);
+    const std::uint64_t start_us = processor.SteadyMicroseconds();
     const std::uint64_t start = processor.ReadTimeStampCounter();
     sleep(kHalfSecond);
     const std::uint64_t end = processor.ReadTimeStampCounter();
-    sample = static_cast<double>(end - start) * kTicksToTenthsOfMhz;
+    const std::uint64_t end_us = processor.SteadyMicroseconds();
+    // The ticks over the time that really passed: a sleep on a busy machine returns
+    // late, and counting its overshoot as half a second would make a steady processor
+    // read faster (2600 MHz as 2620) and report a change of its clock.
+    const std::uint64_t elapsed_us = end_us > start_us ? end_us - start_us : kHalfSecond * 1000u;
+    sample = static_cast<double>(end - start) * 10.0 / static_cast<double>(elapsed_us);
   }
   processor.RestorePriority();
   return AverageClock(samples);

@@ -27,6 +27,9 @@ class Processor {
   virtual bool HasCpuid() = 0;
   virtual CpuidRegisters Cpuid(std::uint32_t leaf) = 0;
   virtual std::uint64_t ReadTimeStampCounter() = 0;
+  // A steady clock in microseconds: the length of the interval the counter is read over,
+  // which a sleep on a busy machine overshoots.
+  virtual std::uint64_t SteadyMicroseconds() = 0;
   // Raises the process and thread to the highest priority; false when not allowed
   // (the caller then measures without it).
   virtual bool RaisePriority() = 0;

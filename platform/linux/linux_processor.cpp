@@ -1,6 +1,7 @@
 #include <cpuid.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <x86intrin.h>
 
@@ -25,6 +26,11 @@ class LinuxProcessor final : public Processor {
     return r;
   }
   std::uint64_t ReadTimeStampCounter() override { return __rdtsc(); }
+  std::uint64_t SteadyMicroseconds() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+  }
   bool RaisePriority() override {
     old_nice_ = ::getpriority(PRIO_PROCESS, 0);
     sched_param param{};

@@ -312,6 +312,16 @@ class WindowsProcessor final : public Processor {
     return r;
   }
   std::uint64_t ReadTimeStampCounter() override { return __rdtsc(); }
+  std::uint64_t SteadyMicroseconds() override {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    if (frequency.QuadPart <= 0) return ::GetTickCount64() * 1000u;
+    const auto ticks = static_cast<std::uint64_t>(now.QuadPart);
+    const auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
+    return ticks / per_second * 1'000'000u + ticks % per_second * 1'000'000u / per_second;
+  }
   bool RaisePriority() override {
     old_class_ = ::GetPriorityClass(::GetCurrentProcess());
     old_thread_ = ::GetThreadPriority(::GetCurrentThread());

@@ -56,6 +56,19 @@ class FakeProcessor final : public platform::Processor {
     }
     return counter;
   }
+  // Each sample reads it before and after its interval, which lasts `intervals` (half a
+  // second when none is given).
+  std::uint64_t SteadyMicroseconds() override {
+    if (steady_reads++ % 2 == 0) {
+      steady += 3;  // the time between samples must not count
+    } else if (!intervals.empty()) {
+      steady += intervals.front();
+      intervals.pop_front();
+    } else {
+      steady += 500'000;
+    }
+    return steady;
+  }
   bool RaisePriority() override {
     raised = raise_allowed;
     return raise_allowed;
@@ -70,6 +83,9 @@ class FakeProcessor final : public platform::Processor {
   std::map<std::uint32_t, platform::CpuidRegisters> leaves;
   std::deque<platform::CpuidRegisters> leaf2;
   std::deque<std::uint64_t> differences;
+  std::deque<std::uint64_t> intervals;
+  std::uint64_t steady = 0;
+  int steady_reads = 0;
   int leaf2_calls = 0;
   int reads = 0;
   int restores = 0;
@@ -290,6 +306,20 @@ TEST(GetCPUInfo, MeasuresFiveSamplesOfTheCounterAtRaisedPriority) {
     EXPECT_EQ(cpu.pieces,
               (std::array<std::string, 5>{"Intel", " Pentium III E", " 1033 MHz", " MMX", " Coppermine (0.18 mkm)"}));
   }
+}
+
+// On a busy machine the half-second sleeps return late; the counter's ticks are taken over
+// the time that really passed, so the clock reads the same as on an idle machine.
+TEST(GetCPUInfo, SleepsThatReturnLateDoNotMakeTheClockFaster) {
+  FakeProcessor processor;
+  processor.leaves[0] = VendorLeaf("AuthenticAMD");
+  const std::vector<std::uint64_t> late = {500'000, 504'000, 512'000, 500'700, 530'000};
+  for (const std::uint64_t us : late) {
+    processor.intervals.push_back(us);
+    processor.differences.push_back(static_cast<std::uint64_t>(2600.0 * static_cast<double>(us)));
+  }
+  const CpuPieces cpu = GetCPUInfo(processor, [](int) {});
+  EXPECT_EQ(cpu.mhz, 2600);
 }
 
 TEST(GetCPUInfo, KeepsTheEmulationTextAndOnlyTheClockWithoutCpuid) {
