@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -392,19 +393,26 @@ struct NoSleep : archive::tree::Sleeper {
   void Sleep(int) override {}
 };
 
-// The tree "Отдел\Иванов\PC" saved by a console run over the folder.
-void SaveEmployeeWithComputer(BatchFolder& folder) {
+// A console run over the folder that lets `build` change the tree and saves it.
+void SaveTree(BatchFolder& folder, const std::function<void(archive::tree::TreeModel&)>& build) {
   NoSleep sleeper;
   test_support::FakeQuestions questions(true);
   archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
   ASSERT_TRUE(core.StartUp().go_on);
   ASSERT_TRUE(core.FirstActivation().go_on);
-  auto& model = core.model();
-  const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
-  const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
-  model.AddChild(employee, "PC", archive::tree::kKindComputer);
+  build(core.model());
   core.state().tree_changed = true;
-  EXPECT_FALSE(core.Close().failed);
+  const archive::CoreOutcome closed = core.Close();
+  EXPECT_FALSE(closed.failed) << (closed.messages.empty() ? "" : shared::text::Cp1251ToUtf8(closed.messages.front()));
+}
+
+// The tree "Отдел\Иванов\PC" saved by a console run over the folder.
+void SaveEmployeeWithComputer(BatchFolder& folder) {
+  SaveTree(folder, [](archive::tree::TreeModel& model) {
+    const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
+    const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
+    model.AddChild(employee, "PC", archive::tree::kKindComputer);
+  });
 }
 
 TEST(RunBatch, AdditionalSetWritesOwnFieldsAndGetShowsWhatIsInherited) {
@@ -467,19 +475,13 @@ using shared::text::Cp1251ToUtf8;
 void SaveLoadedComputer(BatchFolder& folder) {
   const std::string in = UpdateFolder(folder);
   ASSERT_EQ(folder.Run({"update", "--no-workdir", in}), kBatchSuccess) << folder.err.str();
-  NoSleep sleeper;
-  test_support::FakeQuestions questions(true);
-  archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
-  ASSERT_TRUE(core.StartUp().go_on);
-  ASSERT_TRUE(core.FirstActivation().go_on);
-  auto& model = core.model();
-  model.Clear();
-  const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
-  const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
-  const auto pc = model.AddChild(employee, "PC", archive::tree::kKindComputer);
-  model.AddChild(pc, "000102030405", archive::tree::kKindMac);
-  core.state().tree_changed = true;
-  EXPECT_FALSE(core.Close().failed);
+  SaveTree(folder, [](archive::tree::TreeModel& model) {
+    model.Clear();
+    const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Отдел"), archive::tree::kKindDepartment);
+    const auto employee = model.AddChild(dept, Ru("Иванов"), archive::tree::kKindEmployee);
+    const auto pc = model.AddChild(employee, "PC", archive::tree::kKindComputer);
+    model.AddChild(pc, "000102030405", archive::tree::kKindMac);
+  });
 }
 
 // The report takes its arguments in the system's code page, as main passes them.
@@ -534,21 +536,12 @@ TEST(RunBatch, UserReportIncludesNodesOfAnExtraKindTheTemplateNames) {
                                 "safe.ico\r\n");
   // The first run makes the archive's tree files; the test then puts its own tree in.
   ASSERT_EQ(folder.Run({"update", "--no-workdir", UpdateFolder(folder)}), kBatchSuccess) << folder.err.str();
-  {
-    NoSleep sleeper;
-    test_support::FakeQuestions questions(true);
-    archive::ConsoleCore core(folder.program, folder.clock, sleeper, questions, folder.System().environment);
-    ASSERT_TRUE(core.StartUp().go_on);
-    ASSERT_TRUE(core.FirstActivation().go_on);
-    auto& model = core.model();
+  SaveTree(folder, [](archive::tree::TreeModel& model) {
     model.Clear();
     const auto dept = model.AddChild(archive::tree::kNoNode, Ru("Касса"), archive::tree::kKindDepartment);
     model.AddChild(dept, Ru("Сейф №7"), 14);
     model.AddChild(dept, Ru("Принтер"), 6);
-    core.state().tree_changed = true;
-    const archive::CoreOutcome closed = core.Close();
-    ASSERT_FALSE(closed.failed) << (closed.messages.empty() ? "" : Cp1251ToUtf8(closed.messages.front()));
-  }
+  });
   const std::string p = folder.program;
   folder.Write("safe.rtf",
                "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Head\\par "
